@@ -1,0 +1,197 @@
+#include "app/Bootstrap.h"
+
+#include "app/AppState.h"
+#include "app/FatalError.h"
+#include "app/Logger.h"
+#include "app/QMLClipboard.h"
+#include "app/QMLEventFilter.h"
+#include "app/QMLSharedObject.h"
+#include "app/Shortcut.h"
+#include "app/platform/Console.h"
+#include "qml/Resources.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QSplashScreen>
+
+#include <git2.h>
+
+namespace lorvane {
+
+struct Bootstrap::Private
+{
+    std::unique_ptr<QSplashScreen> splash;
+    QPointer<QQmlApplicationEngine> engine;
+    QPointer<AppState> state;
+    QPointer<QQuickWindow> window;
+    QPointer<QQuickItem> rootItem;
+    bool libgit2Initialised = false;
+    bool started = false;
+};
+
+Bootstrap::Bootstrap()
+    : d(new Private)
+{
+}
+
+Bootstrap::~Bootstrap()
+{
+    if (d->started)
+        shutDown();
+}
+
+void Bootstrap::setIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("tarnholt"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tarnholt"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lorvane"));
+}
+
+void registerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const char *uri = "tarnholt";
+    qmlRegisterType<Shortcut>(uri, 1, 0, "Shortcut");
+    qmlRegisterType<QMLEventFilter>(uri, 1, 0, "EventFilter");
+    qmlRegisterType<QMLClipboard>(uri, 1, 0, "Clipboard");
+    qmlRegisterType<QMLSharedObject>(uri, 1, 0, "SharedObject");
+    qmlRegisterType<AppState>(uri, 1, 0, "AppState");
+}
+
+// Where the main window was last: the centre of the screen holding the remembered
+// top-left corner, or a null point.
+static QPoint rememberedScreenCentre()
+{
+    QSettings settings;
+    const QVariant x = settings.value(QStringLiteral("x"));
+    const QVariant y = settings.value(QStringLiteral("y"));
+    if (!x.isValid() || !y.isValid())
+        return {};
+    bool okX = false, okY = false;
+    const QPoint corner(x.toInt(&okX), y.toInt(&okY));
+    if (!okX || !okY)
+        return {};
+    if (QScreen *screen = QGuiApplication::screenAt(corner))
+        return screen->geometry().center();
+    return {};
+}
+
+bool Bootstrap::start()
+{
+    d->started = true;
+    initResources();
+    platform::attachParentConsole();
+    git_libgit2_init();
+    d->libgit2Initialised = true;
+    setIdentity();
+
+    d->splash.reset(new QSplashScreen(QPixmap(QStringLiteral(":/splash.png"))));
+    const QPoint centre = rememberedScreenCentre();
+    if (!centre.isNull())
+        d->splash->move(centre.x() - 200, centre.y() - 100);
+    d->splash->show();
+    d->splash->showMessage(QStringLiteral("Starting Lorvane"), Qt::AlignLeft, Qt::black);
+
+    if (!Logger::setUp())
+        fatalError(QStringLiteral("Fatal Error: Failed to open logfile for writing!"));
+    Logger::applyFilterRules();
+
+    registerQmlTypes();
+
+    const int awesome = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/fonts/awesome/fontawesome-webfont.ttf"));
+    const int roboto = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/fonts/roboto/Roboto-Regular.ttf"));
+    if (awesome < 0 || roboto < 0)
+        qWarning("Bootstrap: failed to add the application fonts");
+    const QStringList robotoFamilies = QFontDatabase::applicationFontFamilies(roboto);
+    if (!robotoFamilies.isEmpty())
+        QGuiApplication::setFont(QFont(robotoFamilies.first()));
+
+    d->engine = new QQmlApplicationEngine();
+
+    d->state = new AppState();
+    d->state->setEngine(d->engine);
+    d->state->setSplashScreen(d->splash.get());
+    d->state->resetMainState();
+
+    d->engine->rootContext()->setContextProperty(QStringLiteral("theState"), d->state);
+
+    d->engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+    const QList<QObject *> roots = d->engine->rootObjects();
+    if (roots.isEmpty()) {
+        fatalError(QStringLiteral("Error: No root QML Object found, closing Application"));
+        return false;
+    }
+    d->window = qobject_cast<QQuickWindow *>(roots.first());
+    if (!d->window) {
+        fatalError(QStringLiteral("Error: No root Window found, closing Application"));
+        return false;
+    }
+    d->rootItem = d->window->contentItem();
+    return true;
+}
+
+void Bootstrap::shutDown()
+{
+    if (!d->started)
+        return;
+    d->started = false;
+    if (d->engine)
+        d->engine->deleteLater();
+    if (d->state)
+        d->state->deleteLater();
+    // Run the deferred deletions now, so nothing touches libgit2 after its shut-down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (d->libgit2Initialised) {
+        git_libgit2_shutdown();
+        d->libgit2Initialised = false;
+    }
+    Logger::restore();
+    d->splash.reset();
+}
+
+AppState *Bootstrap::state() const { return d->state; }
+QQmlApplicationEngine *Bootstrap::engine() const { return d->engine; }
+QQuickWindow *Bootstrap::window() const { return d->window; }
+QSplashScreen *Bootstrap::splash() const { return d->splash.get(); }
+
+static bool haveDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runApplication(int argc, char **argv)
+{
+    if (!haveDisplay()) {
+        fprintf(stderr,
+                "Lorvane needs a display. None was found (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                "Run it on a desktop, or under a virtual display:  xvfb-run -a %s\n"
+                "or without any window:  QT_QPA_PLATFORM=offscreen %s\n",
+                argv[0], argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    int code = 1;
+    {
+        Bootstrap bootstrap;
+        if (bootstrap.start())
+            code = app.exec();
+        bootstrap.shutDown();
+    }
+    return code;
+}
+
+}

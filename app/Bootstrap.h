@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class AppState;
+class QApplication;
+class QObject;
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+class QSplashScreen;
+
+namespace lorvane {
+
+// The program's start-up and shut-down, shared by `main` and the end-to-end tests.
+// The caller owns the QApplication; everything else lives here.
+class Bootstrap
+{
+public:
+    Bootstrap();
+    ~Bootstrap();
+
+    // Sets the identity of the application (organisation, name). Call before anything
+    // reads settings or standard paths.
+    static void setIdentity();
+
+    // Start-up after the application object exists: splash, logging, types, models,
+    // AppState, the root document. Returns false (after the fatal-error routine, which
+    // normally ends the process) when the root window could not be made.
+    bool start();
+
+    // Shut-down after the event loop returned: remembered state written back, objects
+    // released, libgit2 shut down, the message handler restored.
+    void shutDown();
+
+    AppState *state() const;
+    QQmlApplicationEngine *engine() const;
+    QQuickWindow *window() const;
+    QSplashScreen *splash() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Registers the QML types of the "tarnholt" and "Term" modules; safe to call twice.
+void registerQmlTypes();
+
+// The whole program: returns the event loop's exit code.
+int runApplication(int argc, char **argv);
+
+}

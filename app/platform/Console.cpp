@@ -1,0 +1,6 @@
+#include "app/platform/Console.h"
+
+bool lorvane::platform::attachParentConsole()
+{
+    return false;
+}

@@ -1,0 +1,2 @@
+// The models library starts empty; its classes are added here.
+namespace lorvane { int modelsLibraryAnchor = 0; }
