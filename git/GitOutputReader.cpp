@@ -1,0 +1,6 @@
+#include "git/GitOutputReader.h"
+
+GitOutputReader::GitOutputReader(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,1 @@
+# target_sources(lorvane_git PRIVATE ...) for the output readers

@@ -1,0 +1,1 @@
+# lorvane_add_test(...) for the output readers
