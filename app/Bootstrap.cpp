@@ -9,6 +9,7 @@
 #include "app/Shortcut.h"
 #include "app/platform/Console.h"
 #include "qml/Resources.h"
+#include "terminal/TerminalRegistration.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -125,6 +126,7 @@ bool Bootstrap::start()
     d->state->resetMainState();
 
     d->engine->rootContext()->setContextProperty(QStringLiteral("theState"), d->state);
+    registerTerminalQmlTypes();
 
     d->engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
     const QList<QObject *> roots = d->engine->rootObjects();

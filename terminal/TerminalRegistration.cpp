@@ -1,0 +1,5 @@
+#include "terminal/TerminalRegistration.h"
+
+void lorvane::registerTerminalQmlTypes()
+{
+}
