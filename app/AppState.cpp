@@ -306,6 +306,7 @@ bool AppState::hasSearchFeature() const
 
 void AppState::mainWindowIsShown()
 {
+    qDebug("Main window shown");
     if (m_splash)
         m_splash->hide();
 }

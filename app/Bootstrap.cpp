@@ -8,6 +8,7 @@
 #include "app/QMLSharedObject.h"
 #include "app/Shortcut.h"
 #include "app/platform/Console.h"
+#include "app/platform/QuitOnSignal.h"
 #include "qml/Resources.h"
 #include "terminal/TerminalRegistration.h"
 
@@ -189,8 +190,10 @@ int runApplication(int argc, char **argv)
     int code = 1;
     {
         Bootstrap bootstrap;
-        if (bootstrap.start())
+        if (bootstrap.start()) {
+            platform::quitEventLoopOnTermination();
             code = app.exec();
+        }
         bootstrap.shutDown();
     }
     return code;

@@ -1,0 +1,137 @@
+#include "app/AppState.h"
+#include "app/Bootstrap.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WarningGuard.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// Questions go through the real root document, loaded by the program's own start-up.
+class TestMessageBoxes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void yesNoAnswers_data();
+    void yesNoAnswers();
+    void textQuestion();
+    void javaScriptAnswer();
+    void errorNotification();
+    void secondQuestionReplacesFirst();
+
+private:
+    testsupport::WarningGuard *m_guard = nullptr;
+    lorvane::Bootstrap *m_bootstrap = nullptr;
+    AppState *state() const { return m_bootstrap->state(); }
+    QQuickWindow *window() const { return m_bootstrap->window(); }
+    bool boxOpen() const
+    {
+        QObject *box = state()->getQMLObject(QStringLiteral("messageBox"));
+        return box && box->property("open").toBool();
+    }
+};
+
+void TestMessageBoxes::initTestCase()
+{
+    m_guard = new testsupport::WarningGuard;
+    m_bootstrap = new lorvane::Bootstrap;
+    QVERIFY(m_bootstrap->start());
+    QVERIFY(window());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QCOMPARE(m_guard->warnings(), QStringList());
+}
+
+void TestMessageBoxes::cleanupTestCase()
+{
+    m_bootstrap->shutDown();
+    delete m_bootstrap;
+    QCOMPARE(m_guard->warnings(), QStringList());
+    delete m_guard;
+}
+
+void TestMessageBoxes::yesNoAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("guide");
+    QTest::newRow("yes") << "messageBoxYes" << true << false;
+    QTest::newRow("no") << "messageBoxNo" << false << false;
+    QTest::newRow("guided yes") << "messageBoxYes" << true << true;
+}
+
+void TestMessageBoxes::yesNoAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, expected);
+    QFETCH(bool, guide);
+    int calls = 0;
+    bool answer = !expected;
+    auto record = [&](bool value) { ++calls; answer = value; };
+    if (guide)
+        state()->questionBoxGuide(QStringLiteral("Guided"), QStringLiteral("Go on?"), true, false, record);
+    else
+        state()->questionBox(QStringLiteral("Delete branch 'x'?"), record);
+    QVERIFY(boxOpen());
+    QVERIFY(!state()->headLineEnabled());
+    QVERIFY(!state()->repositoryEnabled());
+    QCOMPARE(state()->blockingCount(), 1);
+    QVERIFY(testsupport::clickItem(window(), button));
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(answer, expected);
+    QVERIFY(!boxOpen());
+    QCOMPARE(state()->blockingCount(), 0);
+    QVERIFY(state()->headLineEnabled());
+}
+
+void TestMessageBoxes::textQuestion()
+{
+    QString received = QStringLiteral("unset");
+    state()->questionBox(QStringLiteral("Password"), QStringLiteral("Password for 'origin':"),
+                         std::function<void(QString)>([&](QString text) { received = text; }), true);
+    QVERIFY(boxOpen());
+    QVERIFY(testsupport::typeInto(window(), QStringLiteral("messageBoxText"), QStringLiteral("s3cret")));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxOk")));
+    QTRY_COMPARE(received, QStringLiteral("s3cret"));
+}
+
+void TestMessageBoxes::javaScriptAnswer()
+{
+    m_guard->allow(QStringLiteral("answer not callable"));
+    // A value that is not a function shows nothing.
+    state()->questionBox(QStringLiteral("t"), QStringLiteral("q"), QJSValue(42));
+    QVERIFY(!boxOpen());
+    m_guard->clear();
+}
+
+void TestMessageBoxes::errorNotification()
+{
+    state()->messageBox(QStringLiteral("Failed"), QStringLiteral("Something broke."));
+    QVERIFY(boxOpen());
+    QQuickItem *message = testsupport::findItem(window(), QStringLiteral("messageBoxMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(), QStringLiteral("Something broke."));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxOk")));
+    QTRY_VERIFY(!boxOpen());
+    QCOMPARE(state()->blockingCount(), 0);
+}
+
+void TestMessageBoxes::secondQuestionReplacesFirst()
+{
+    m_guard->allow(QStringLiteral("already open"));
+    int first = 0, second = 0;
+    state()->questionBox(QStringLiteral("first?"), [&](bool) { ++first; });
+    state()->questionBox(QStringLiteral("second?"), [&](bool) { ++second; });
+    QCOMPARE(state()->blockingCount(), 1);
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxYes")));
+    QTRY_COMPARE(second, 1);
+    QCOMPARE(first, 0);
+    QCOMPARE(state()->blockingCount(), 0);
+    m_guard->clear();
+}
+
+LORVANE_TEST_MAIN(TestMessageBoxes)
+#include "tst_MessageBoxes.moc"
