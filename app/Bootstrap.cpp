@@ -5,7 +5,7 @@
 #include "app/Logger.h"
 #include "app/QMLClipboard.h"
 #include "app/QMLEventFilter.h"
-#include "app/QMLSharedObject.h"
+#include "models/QMLSharedObject.h"
 #include "app/Shortcut.h"
 #include "app/platform/Console.h"
 #include "app/platform/QuitOnSignal.h"

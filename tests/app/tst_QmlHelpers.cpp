@@ -1,6 +1,6 @@
 #include "app/QMLClipboard.h"
 #include "app/QMLEventFilter.h"
-#include "app/QMLSharedObject.h"
+#include "models/QMLSharedObject.h"
 #include "app/Shortcut.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "app/QMLSharedObject.h"
+#include "models/QMLSharedObject.h"
 
 QMLSharedObject::QMLSharedObject(QObject *parent)
     : QObject(parent)
