@@ -1,0 +1,137 @@
+#include "models/RecursiveFileWatcher.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestRecursiveFileWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void relativePath_data();
+    void relativePath();
+    void reportsChangesBelowRoot();
+    void burstIsBounded();
+    void removeUnknownPathLogs();
+
+private:
+    static void write(const QString &path, const QByteArray &content = "x\n")
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(content);
+    }
+    static QStringList reported(const QSignalSpy &spy)
+    {
+        QStringList paths;
+        for (const QList<QVariant> &args : spy)
+            paths << args.first().toString();
+        return paths;
+    }
+};
+
+void TestRecursiveFileWatcher::relativePath_data()
+{
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("expected"); // empty: ignored
+    QTest::newRow("file below root") << "/w/repo/docs/readme.txt" << "docs/readme.txt";
+    QTest::newRow("outside root") << "/w/other/a.txt" << "";
+    QTest::newRow("the .git folder") << "/w/repo/.git" << "";
+    QTest::newRow("inside .git") << "/w/repo/.git/refs/heads/main" << "";
+    QTest::newRow("index.lock anywhere") << "/w/repo/src/index.lock" << "";
+    QTest::newRow("name ending in .git") << "/w/repo/backup.git" << "";
+    QTest::newRow("nested repository internals") << "/w/repo/sub/.git/index" << "";
+    QTest::newRow("non-ASCII") << "/w/repo/Ünï cödé/файл.txt" << "Ünï cödé/файл.txt";
+    QTest::newRow("dot file") << "/w/repo/.gitignore" << ".gitignore";
+}
+
+void TestRecursiveFileWatcher::relativePath()
+{
+    QFETCH(QString, full);
+    QFETCH(QString, expected);
+    const QString result = RecursiveFileWatcher::relativeReportPath(QStringLiteral("/w/repo/"), full);
+    QCOMPARE(result.isNull() ? QString() : result, expected);
+}
+
+void TestRecursiveFileWatcher::reportsChangesBelowRoot()
+{
+    const QString root = testsupport::makeTempDir(QStringLiteral("watch"));
+    write(root + QStringLiteral("/existing.txt"));
+    QDir().mkpath(root + QStringLiteral("/.git/refs"));
+    RecursiveFileWatcher watcher;
+    QSignalSpy spy(&watcher, &RecursiveFileWatcher::pathChanged);
+    watcher.addPath(root);
+    QTest::qWait(100);
+
+    write(root + QStringLiteral("/existing.txt"), "more\n");
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("existing.txt")), 5000);
+
+    spy.clear();
+    write(root + QStringLiteral("/new file.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("new file.txt")), 5000);
+
+    // A new folder with files in it at once: the files are reported too.
+    spy.clear();
+    QDir().mkpath(root + QStringLiteral("/sub/deeper"));
+    write(root + QStringLiteral("/sub/deeper/inner.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("sub/deeper/inner.txt")), 5000);
+
+    // Later edits inside the new folder are seen as well.
+    spy.clear();
+    QTest::qWait(700);
+    spy.clear();
+    write(root + QStringLiteral("/sub/deeper/inner.txt"), "edit\n");
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("sub/deeper/inner.txt")), 5000);
+
+    spy.clear();
+    QVERIFY(QFile::remove(root + QStringLiteral("/existing.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("existing.txt")), 5000);
+
+    // Git's own writes say nothing.
+    spy.clear();
+    write(root + QStringLiteral("/.git/refs/heads"));
+    write(root + QStringLiteral("/.git/index.lock"));
+    write(root + QStringLiteral("/index.lock"));
+    QTest::qWait(1200);
+    QCOMPARE(reported(spy), QStringList());
+}
+
+void TestRecursiveFileWatcher::burstIsBounded()
+{
+    const QString root = testsupport::makeTempDir(QStringLiteral("burst"));
+    QDir().mkpath(root + QStringLiteral("/out"));
+    RecursiveFileWatcher watcher;
+    QSignalSpy spy(&watcher, &RecursiveFileWatcher::pathChanged);
+    watcher.addPath(root);
+    QTest::qWait(100);
+    for (int i = 0; i < 10000; ++i)
+        write(root + QStringLiteral("/out/f%1.o").arg(i % 2000), QByteArray::number(i));
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() > 0, 5000);
+    QTest::qWait(1500);
+    QVERIFY2(spy.count() <= 20 * RecursiveFileWatcher::MaxPathsPerWindow, qPrintable(QString::number(spy.count())));
+    for (const QString &path : reported(spy))
+        QVERIFY2(path.startsWith(QLatin1String("out")), qPrintable(path));
+}
+
+void TestRecursiveFileWatcher::removeUnknownPathLogs()
+{
+    RecursiveFileWatcher watcher;
+    // Before anything is watched there is nothing to remove: silence.
+    watcher.removePath(QStringLiteral("/nowhere"));
+    const QString root = testsupport::makeTempDir(QStringLiteral("rm"));
+    watcher.addPath(root);
+    QTest::ignoreMessage(QtCriticalMsg, "RecursiveFileWatcher::removePath(/nowhere) watch not found");
+    watcher.removePath(QStringLiteral("/nowhere"));
+    watcher.removePath(root);
+    QSignalSpy spy(&watcher, &RecursiveFileWatcher::pathChanged);
+    write(root + QStringLiteral("/after.txt"));
+    QTest::qWait(800);
+    QCOMPARE(spy.count(), 0);
+}
+
+LORVANE_TEST_CORE_MAIN(TestRecursiveFileWatcher)
+#include "tst_RecursiveFileWatcher.moc"

@@ -1,0 +1,1 @@
+lorvane_add_test(NAME tst_RecursiveFileWatcher SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_RecursiveFileWatcher.cpp LIBS lorvane_models)
