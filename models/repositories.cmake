@@ -1,0 +1,1 @@
+# The repository list (tree of repositories and submodules) and its status icons.
