@@ -73,6 +73,44 @@ public:
     QTimer m_fold;
 };
 
+namespace {
+int g_watchLimitOverride = 0;
+bool g_watchLimitLogged = false;
+
+int kernelWatchLimit()
+{
+    if (g_watchLimitOverride > 0)
+        return g_watchLimitOverride;
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+    bool ok = false;
+    int value = 0;
+    if (limit.open(QIODevice::ReadOnly))
+        value = limit.readAll().trimmed().toInt(&ok);
+    return ok && value > 0 ? value : 8192;
+}
+
+// True when the tree has fewer folders than half the kernel's watch limit: the rest is
+// left to other programs (editors, build tools) that watch too.
+bool fitsKernelWatches(const QString &path)
+{
+    const int budget = kernelWatchLimit() / 2;
+    int folders = 1;
+    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (++folders > budget)
+            return false;
+    }
+    return true;
+}
+}
+
+void RecursiveFileWatcher::setWatchLimitForTesting(int limit)
+{
+    g_watchLimitOverride = limit;
+    g_watchLimitLogged = false;
+}
+
 RecursiveFileWatcher::RecursiveFileWatcher(QObject *parent)
     : QObject(parent)
     , d(new RecursiveFileWatcherPrivate(this))
@@ -91,6 +129,17 @@ static QString asRoot(const QString &path)
 
 void RecursiveFileWatcher::addPath(const QString &path)
 {
+    // Past the kernel's watch limit the fallback is polling every file of the tree:
+    // rather go without live updates than load the machine.
+    if (!fitsKernelWatches(path)) {
+        if (!g_watchLimitLogged) {
+            g_watchLimitLogged = true;
+            qWarning("RecursiveFileWatcher::addPath(%s): more folders than kernel watches available, "
+                     "changes made outside Lorvane are not shown until the next refresh",
+                     qUtf8Printable(path));
+        }
+        return;
+    }
     d->attach();
     const QString root = asRoot(path);
     d->m_roots.insert(root, true);

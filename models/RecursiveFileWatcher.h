@@ -27,6 +27,10 @@ public:
     // is to be ignored (outside the root, inside ".git", an "index.lock").
     static QString relativeReportPath(const QString &root, const QString &fullPath);
 
+    // The number of kernel watches a user may hold; tests lower it. 0 restores the
+    // system's value.
+    static void setWatchLimitForTesting(int limit);
+
 signals:
     void pathChanged(QString path);
 

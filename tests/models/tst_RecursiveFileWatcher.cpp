@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +17,7 @@ private slots:
     void reportsChangesBelowRoot();
     void burstIsBounded();
     void removeUnknownPathLogs();
+    void tooManyFoldersDegrades();
 
 private:
     static void write(const QString &path, const QByteArray &content = "x\n")
@@ -131,6 +133,31 @@ void TestRecursiveFileWatcher::removeUnknownPathLogs()
     write(root + QStringLiteral("/after.txt"));
     QTest::qWait(800);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestRecursiveFileWatcher::tooManyFoldersDegrades()
+{
+    const QString big = testsupport::makeTempDir(QStringLiteral("big"));
+    for (int i = 0; i < 6; ++i)
+        QDir().mkpath(big + QStringLiteral("/d%1").arg(i));
+    RecursiveFileWatcher::setWatchLimitForTesting(8);
+    RecursiveFileWatcher watcher;
+    QSignalSpy spy(&watcher, &RecursiveFileWatcher::pathChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("more folders than kernel watches")));
+    watcher.addPath(big);
+    // Logged once only, and nothing breaks: later calls are quiet no-ops.
+    watcher.addPath(big);
+    write(big + QStringLiteral("/d1/x.txt"));
+    QTest::qWait(500);
+    QCOMPARE(spy.count(), 0);
+
+    // A small tree still gets live updates.
+    const QString small = testsupport::makeTempDir(QStringLiteral("small"));
+    watcher.addPath(small);
+    QTest::qWait(100);
+    write(small + QStringLiteral("/y.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("y.txt")), 5000);
+    RecursiveFileWatcher::setWatchLimitForTesting(0);
 }
 
 LORVANE_TEST_CORE_MAIN(TestRecursiveFileWatcher)
