@@ -190,10 +190,11 @@ int runApplication(int argc, char **argv)
     int code = 1;
     {
         Bootstrap bootstrap;
-        if (bootstrap.start()) {
-            platform::quitEventLoopOnTermination();
+        // Before start-up: a termination request that arrives while the window is being
+        // built is then handled by the event loop as a normal quit.
+        platform::quitEventLoopOnTermination();
+        if (bootstrap.start())
             code = app.exec();
-        }
         bootstrap.shutDown();
     }
     return code;
