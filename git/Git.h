@@ -1,0 +1,230 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class GitEnvironment;
+class GitExecutor;
+class PlainGitReader;
+struct git_reference;
+
+// One repository, bound to one path for the object's whole life. Queries go through
+// libgit2 and answer empty or false instead of failing; commands run the git program and
+// report a success flag or a finished...(bool) signal, leaving the reason in lastError().
+// Everything the user should see of a command (its command line and output) is emitted
+// through output().
+class Git : public QObject
+{
+    Q_OBJECT
+public:
+    enum WorkflowType { WorkflowNone = 0, WorkflowFeatureBranch = 1, WorkflowGitFlow = 2, WorkflowDoviraVaz = 3 };
+    Q_ENUM(WorkflowType)
+
+    // What operationState() answers.
+    enum OperationState {
+        OperationNone = 0,
+        OperationRebase = 1,
+        OperationApplyMailbox = 2,
+        OperationApplyMailboxOrRebase = 3,
+        OperationBisect = 4,
+        OperationMerge = 5,
+        OperationCherryPick = 6,
+        OperationRevert = 7,
+    };
+
+    // One user-defined external tool ("guitool.<name>.<key>").
+    struct GuiTool
+    {
+        QString name;
+        QString icon;
+        QString cmd;
+        QString filter;
+        bool needsFile = false;
+    };
+
+    // For QML: no repository, no extra environment.
+    explicit Git(QObject *parent = nullptr);
+    Git(GitEnvironment *environment, const QByteArray &path, QObject *parent = nullptr);
+    ~Git() override;
+
+    const QByteArray &path() const { return m_path; }
+    const QByteArray &lastError() const { return m_lastError; }
+    // Every text emitted through output(), as UTF-8.
+    const QByteArray &outputLog() const { return m_outputLog; }
+
+    // ---- Repository queries (libgit2) ----
+    bool libGitInitIfNeeded();
+    bool repositoryExists();
+
+    QByteArray refResolveDWIM(const QByteArray &name);
+    // As refResolveDWIM, for the branch analyses, which abort on a name that does not resolve.
+    QByteArray dwimFullName(const QByteArray &name);
+    QByteArray ref2Oid(const QByteArray &name, bool abbreviate = false);
+    QByteArray resolveTag(const QByteArray &tagObjectId);
+    bool readCommitMessage(const QByteArray &fullRefName, QByteArray *message);
+    QDateTime commitDateTime(const QByteArray &fullRefName);
+    bool commitIsMerge(const QByteArray &fullRefName);
+    QDateTime repositoryDateTime();
+    bool isFastForward(const QByteArray &newerRef, const QByteArray &olderRef);
+    bool isFastForwardSHA1(const QByteArray &newerId, const QByteArray &olderId, bool equalIsFastForward);
+    bool pointsToSameCommit(const QByteArray &refA, const QByteArray &refB);
+    bool headIsValid();
+    bool isLocalBranch(const QByteArray &name);
+    bool isRemoteBranch(const QByteArray &name);
+    bool isHeadOnBranch();
+    bool haveStash();
+    int fileInHead(const QByteArray &relativePath);
+
+    QSet<QByteArray> remoteNames();
+    bool localRemoteBranch(const QByteArray &remoteName, const QByteArray &remoteRefName, QByteArray *out);
+    bool trackingBranch(const QByteArray &branchName, QByteArray *remote, QByteArray *merge);
+    QByteArray remoteTrackingBranch(const QByteArray &branchName);
+
+    bool getConfig(const QByteArray &key, QByteArray *value);
+    bool getConfigBool(const QByteArray &key, bool *out);
+    bool userNameAndEmail(QByteArray *name, QByteArray *email);
+    bool userConfigured();
+    WorkflowType workFlow();
+    bool isStableBranch(const QByteArray &branchName);
+
+    // Stable-branch matching: `comparison(pattern, name)` first on the name itself, then on
+    // the remote-tracking names the pattern maps to through each remote's fetch refspec.
+    using BranchComparison = std::function<bool(const QByteArray &, const QByteArray &)>;
+    bool matchBranch(const QByteArray &pattern, const QByteArray &branchName, const QSet<QByteArray> &remotes,
+                     const BranchComparison &comparison);
+    static bool matchBranchNameDirect(const QByteArray &name, const QByteArray &branchName,
+                                      const QSet<QByteArray> &remotes);
+    static bool matchBranchNamePattern(const QByteArray &pattern, const QByteArray &branchName);
+
+    int operationState();
+    static QString operationStateText(int state);
+    static bool isRebasing(int state);
+    bool mergeInProgress();
+    QByteArray readMergeMessage();
+    bool haveConflict();
+    int filenamesWithConflict(QSet<QByteArray> *paths);
+    bool pathHasConflict(const QByteArray &path);
+    bool isBinary(const QByteArray &relativePath);
+    bool haveConflictMarker(const QByteArray &relativePath);
+    static bool unquote(const QByteArray &in, QByteArray *out);
+
+    // ---- Commands (the git program) ----
+    static QByteArray cloneDirectoryName(const QByteArray &remoteAddress);
+    // A command line or URL with any user:password or token part replaced by "***".
+    static QString hideCredentials(const QString &text);
+
+    void startClone(const QString &url);
+    void startInitSubmodule(const QString &path);
+    void startUpdateSubmodules(const QStringList &paths);
+    void startCheckout(const QString &ref, const QString &path = QString(), const QStringList &options = {});
+    void startFetch();
+    void abortFetch();
+    bool fetchAborted() const { return m_fetchAborted; }
+    void startUpdate(const QString &remote, const QString &mergeRef);
+    void startMerge(const QString &ref);
+    void abortMerge();
+    void startCommand(const QStringList &arguments);
+
+    void stash(std::function<void(bool)> done);
+    void stashPop(std::function<void(bool)> done);
+    void stashClear(std::function<void(bool)> done);
+
+    bool init();
+    bool add(const QStringList &paths);
+    bool add(const QString &path);
+    bool apply(const QByteArray &patch, bool cached, bool reverse);
+    bool reset(const QStringList &paths, const QString &commit = QString());
+    bool reset(const QString &path, const QString &commit = QString());
+    bool clean(const QStringList &paths);
+    QByteArray headCommit();
+    QByteArray currentBranch(bool full = false);
+    bool addRemote(const QString &name, const QString &url);
+    bool removeRemote(const QString &name);
+    bool createTag(const QString &commit, const QString &name);
+    bool createBranch(const QString &name);
+    bool deleteBranch(const QString &name, bool force);
+    bool setConfig(const QString &key, const QString &value, const QString &file = QString());
+    bool unsetConfig(const QString &key, const QString &file = QString());
+    bool setConfigBool(const QString &key, bool value);
+    bool setUserNameAndEmail(const QString &name, const QString &email);
+    bool unsetUserNameAndEmail();
+    bool writeWorkflow(int type);
+    bool commit(const QByteArray &message, QByteArray *output, bool amend = false);
+    void guiTools(QMap<QString, GuiTool> *tools);
+
+signals:
+    void finishedClone(bool ok);
+    void finishedInitSubmodule(bool ok);
+    void finishedUpdateSubmodules(bool ok);
+    void finishedCheckout(bool ok);
+    void finishedFetch(bool ok);
+    void finishedUpdate(bool ok);
+    void finishedMerge(bool ok);
+    void finishedCommand(bool ok);
+    void newOpenBranch(QByteArray branches);
+    void output(QString output);
+
+private slots:
+    void onFinishedClone(int errorCode);
+    void onFinishedInitSubmodule(int errorCode);
+    void onFinishedUpdateSubmodules(int errorCode);
+    void onFinishedCheckout(int errorCode);
+    void onFinishedFetch(int errorCode);
+    void onFinishedUpdate(int errorCode);
+    void onFinishedMerge(int errorCode);
+
+private:
+    struct Private;
+    QByteArray fullNameOf(const QByteArray &name, const QByteArray &failure);
+    bool referenceIs(const QByteArray &name, int (*test)(const git_reference *));
+    // A running background command of one kind.
+    struct Background
+    {
+        PlainGitReader *reader = nullptr;
+        GitExecutor *executor = nullptr;
+        QString subject; // what the failure message names (URL, reference, paths)
+    };
+
+    // Runs git to its end; false when it did not start (`started`) or did not succeed.
+    bool runBlocking(const QStringList &arguments, const QByteArray &input, PlainGitReader *reader, bool *started);
+    QByteArray execute(const char *name, const QStringList &arguments, bool log, bool *ok,
+                       const QByteArray &input = QByteArray());
+    // Starts git for one kind of background command. When git does not start, the last
+    // error and the critical log are set and the command finishes as failed at once.
+    void startBackground(Background &slot, const QStringList &arguments, const QString &subject,
+                         const QString &echoLine, void (Git::*onFinished)(int), void (Git::*finished)(bool),
+                         const char *startError, const QString &critical);
+    void completeBackground(Background &slot, bool ok, void (Git::*finished)(bool));
+    void finishBackground(Background &slot);
+    QByteArray backgroundError(const Background &slot) const;
+    void runCommand(const QStringList &arguments, std::function<void(bool)> done);
+    void relayOutput(PlainGitReader *reader);
+    void echo(const QString &commandLine);
+    void onOutput(const QString &text);
+
+    std::unique_ptr<Private> d;
+    GitEnvironment *m_environment;
+    QByteArray m_path;
+    QByteArray m_lastError;
+    QByteArray m_outputLog;
+
+    Background m_clone;
+    Background m_initSubmodule;
+    Background m_updateSubmodules;
+    Background m_checkout;
+    Background m_fetch;
+    Background m_update;
+    Background m_merge;
+    bool m_fetchAborted = false;
+};
+
+Q_DECLARE_METATYPE(Git::GuiTool)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "git/GitExecutorInterface.h"
+#include "git/GitOutputReader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+
+class GitEnvironment;
+
+namespace lorvane::platform {
+class RegistryReader;
+}
+
+// One git child process. The reader (if any) is fed through the process signals; the
+// caller may also run synchronously with start(), write() and waitForFinished().
+class GitExecutor : public QObject, public GitExecutorInterface
+{
+    Q_OBJECT
+public:
+    GitExecutor(GitEnvironment *environment, const QStringList &arguments, GitOutputReader *reader,
+                QObject *parent = nullptr);
+    ~GitExecutor() override;
+
+    bool start(const QString &workingDirectory);
+    bool write(const QByteArray &input);
+    // Waits until git ends, keeping the event loop turning (user input excluded). A git
+    // that works for a long time (a slow hook) is never killed for it; only terminate()
+    // or the end of the program stops it.
+    bool waitForFinished(int *exitCode);
+    void terminate();
+
+    QByteArray readAllStandardOutput() override;
+    QByteArray readAllStandardError() override;
+
+    const QStringList &arguments() const { return m_arguments; }
+    const QString &gitPath() const { return m_gitPath; }
+    QProcessEnvironment processEnvironment() const;
+
+    // How long start() waits for the child to start, and how often a waiting
+    // waitForFinished() reports that git is still running (30000 ms by default).
+    static int waitInterval();
+    static void setWaitInterval(int milliseconds);
+
+    // The git executable, searched once per process and searched again while none is known.
+    static QString resolveGitPath();
+    // Forgets the resolved path, so the next executor searches again.
+    static void forgetGitPath();
+    // The git search: the search path first, then the installation folders the registry names.
+    static QString searchGit(const lorvane::platform::RegistryReader &registry);
+    // The folders to look in for an installation location (cmd, then ../bin from there).
+    static QStringList candidateDirectories(const QString &installLocation);
+    static QStringList registryCandidates(const lorvane::platform::RegistryReader &registry);
+
+private:
+    // Ends a git that is still running at program exit.
+    void stopRunning();
+
+    GitEnvironment *m_environment;
+    QProcess *m_process;
+    QStringList m_arguments;
+    QString m_gitPath;
+    QPointer<GitOutputReader> m_reader;
+};
