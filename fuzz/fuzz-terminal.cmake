@@ -1,1 +1,11 @@
 # fuzz targets: terminal
+# The terminal model sources are compiled into the target so that libFuzzer's coverage
+# instrumentation reaches the parser and screen code, not only the harness.
+set(_term ${CMAKE_SOURCE_DIR}/terminal)
+add_executable(fuzz_terminal ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal.cpp
+  ${_term}/CharacterSetCodec.cpp ${_term}/ColorPalette.cpp ${_term}/Cursor.cpp ${_term}/Parser.cpp
+  ${_term}/PTYHost.cpp ${_term}/Screen.cpp ${_term}/ScreenData.cpp ${_term}/Selection.cpp
+  ${_term}/TerminalLogging.cpp ${_term}/TermPty.cpp ${_term}/Text.cpp)
+target_compile_options(fuzz_terminal PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
+target_link_options(fuzz_terminal PRIVATE -fsanitize=fuzzer,address,undefined)
+target_link_libraries(fuzz_terminal PRIVATE Qt5::Core Qt5::Gui Qt5::Network)

@@ -1,0 +1,83 @@
+#include "terminal/MonoText.h"
+
+#include "terminal/MonoSGNode.h"
+
+#include <QFontMetricsF>
+
+MonoText::MonoText(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+    relayout();
+}
+
+void MonoText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    relayout();
+    emit textChanged();
+}
+
+void MonoText::setFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    relayout();
+    emit fontChanged();
+}
+
+void MonoText::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    emit colorChanged();
+}
+
+void MonoText::setLatin(bool latin)
+{
+    if (latin == m_latin)
+        return;
+    m_latin = latin;
+    emit latinChanged();
+}
+
+void MonoText::relayout()
+{
+    const QFontMetricsF metrics(m_font);
+    m_cellWidth = metrics.horizontalAdvance(QLatin1Char('B'));
+    int cells = 0;
+    for (int i = 0; i < m_text.size(); ++i) {
+        if (!m_text.at(i).isLowSurrogate())
+            ++cells;
+    }
+    const qreal width = cells * m_cellWidth;
+    const qreal height = metrics.height();
+    if (width != m_paintedWidth) {
+        m_paintedWidth = width;
+        emit paintedWidthChanged();
+    }
+    if (height != m_paintedHeight) {
+        m_paintedHeight = height;
+        emit paintedHeightChanged();
+    }
+    setImplicitSize(width, height);
+    update();
+}
+
+QSGNode *MonoText::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    if (m_text.isEmpty() || m_paintedWidth <= 0 || !window()) {
+        delete old;
+        return nullptr;
+    }
+    MonoSGNode *node = static_cast<MonoSGNode *>(old);
+    if (!node)
+        node = new MonoSGNode;
+    node->update(window(), m_text, m_font, m_color, m_cellWidth, QSizeF(m_paintedWidth, m_paintedHeight));
+    return node;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QQuickItem>
+#include <QString>
+
+// One run of monospace text: every character takes exactly one cell of the font's "B" width.
+class MonoText : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(bool latin READ latin WRITE setLatin NOTIFY latinChanged)
+    Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedWidthChanged)
+    Q_PROPERTY(qreal paintedHeight READ paintedHeight NOTIFY paintedHeightChanged)
+public:
+    explicit MonoText(QQuickItem *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QFont font() const { return m_font; }
+    void setFont(const QFont &font);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    bool latin() const { return m_latin; }
+    void setLatin(bool latin);
+    qreal paintedWidth() const { return m_paintedWidth; }
+    qreal paintedHeight() const { return m_paintedHeight; }
+
+signals:
+    void textChanged();
+    void fontChanged();
+    void colorChanged();
+    void latinChanged();
+    void paintedWidthChanged();
+    void paintedHeightChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    void relayout();
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color = Qt::white;
+    bool m_latin = true;
+    qreal m_cellWidth = 0;
+    qreal m_paintedWidth = 0;
+    qreal m_paintedHeight = 0;
+};

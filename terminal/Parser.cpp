@@ -1,0 +1,729 @@
+#include "terminal/Parser.h"
+
+#include "terminal/CharacterSetCodec.h"
+#include "terminal/ColorPalette.h"
+#include "terminal/Cursor.h"
+#include "terminal/Screen.h"
+#include "terminal/TerminalLogging.h"
+
+#include <QTextCodec>
+
+namespace {
+
+const char32_t kReplacement = 0xFFFD;
+
+const char *codecNameFor(unsigned char final)
+{
+    switch (final) {
+    case '0': return "dec_special_graphics";
+    case 'A': return "nrc_british";
+    case 'B': return "utf-8";
+    case '4': return "nrc_dutch";
+    case '5': case 'C': return "nrc_finnish";
+    case '6': case 'E': return "nrc_norwegian_danish";
+    case '7': case 'H': return "nrc_swedish";
+    case '=': return "nrc_swiss";
+    case 'K': return "nrc_german";
+    case 'Q': return "nrc_french_canadian";
+    case 'R': return "nrc_french";
+    case 'Y': return "nrc_italian";
+    case 'Z': return "nrc_spanish";
+    default: return nullptr;
+    }
+}
+
+}
+
+Parser::Parser(Screen *screen)
+    : m_screen(screen)
+{
+    m_text.reserve(4096);
+    m_parameters.reserve(kMaxParameters);
+}
+
+void Parser::reset()
+{
+    m_state = PlainText;
+    m_parameters.clear();
+    m_number = 0;
+    m_numberInProgress = false;
+    m_decPrivate = m_secondary = m_otherPrivate = false;
+    m_intermediates = 0;
+    m_firstParameterByte = true;
+    m_oscKind = -1;
+    m_oscSelectorDone = false;
+    m_oscSelectorValid = true;
+    m_oscText.clear();
+    m_stringEscape = false;
+}
+
+void Parser::flushText()
+{
+    if (m_text.empty())
+        return;
+    m_screen->cursor()->write(m_text.data(), int(m_text.size()));
+    m_text.clear();
+}
+
+void Parser::appendUtf8(unsigned char byte)
+{
+    if (byte < 0xC0) {
+        if (byte >= 0x80 && m_utf8Expected > 0) {
+            m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
+            if (--m_utf8Expected > 0)
+                return;
+            // Reject overlong forms, surrogates and values beyond Unicode.
+            static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+            char32_t c = m_codePoint;
+            if (m_utf8Length > 4 || c < minimum[m_utf8Length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+                c = kReplacement;
+            // C1 controls sent as UTF-8 end the text and are not shown.
+            if (c >= 0x80 && c < 0xA0)
+                return;
+            m_text.push_back(c);
+            return;
+        }
+        qCDebug(lcTermParser) << "Utf8Decoder: invalid decoder character";
+        m_text.push_back(kReplacement);
+        return;
+    }
+    if (m_utf8Expected > 0)
+        m_text.push_back(kReplacement);
+    if (byte < 0xE0) {
+        m_utf8Expected = 1;
+        m_codePoint = byte & 0x1F;
+    } else if (byte < 0xF0) {
+        m_utf8Expected = 2;
+        m_codePoint = byte & 0x0F;
+    } else if (byte < 0xF8) {
+        m_utf8Expected = 3;
+        m_codePoint = byte & 0x07;
+    } else if (byte < 0xFC) {
+        m_utf8Expected = 4;
+        m_codePoint = byte & 0x03;
+    } else {
+        m_utf8Expected = 5;
+        m_codePoint = byte & 0x01;
+    }
+    m_utf8Length = m_utf8Expected + 1;
+}
+
+void Parser::parse(const char *bytes, size_t length)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes);
+    size_t i = 0;
+    while (i < length) {
+        if (m_state == PlainText) {
+            CharacterSetCodec *codec = m_screen->cursor()->codec();
+            while (i < length) {
+                const unsigned char byte = p[i];
+                if (byte < 0x80) {
+                    if (byte < 0x20 || byte == 0x7F)
+                        break;
+                    if (m_utf8Expected > 0) {
+                        m_utf8Expected = 0;
+                        m_text.push_back(kReplacement);
+                    }
+                    if (codec) {
+                        m_text.push_back(codec->map(byte));
+                        ++i;
+                        continue;
+                    }
+                    size_t end = i;
+                    while (end < length && p[end] >= 0x20 && p[end] < 0x7F)
+                        ++end;
+                    // ASCII goes straight from the input into the cells.
+                    flushText();
+                    m_screen->cursor()->write(p + i, int(end - i));
+                    i = end;
+                    continue;
+                }
+                // A 7-bit character set shows nothing for bytes from 0x80 on.
+                if (!codec)
+                    appendUtf8(byte);
+                ++i;
+            }
+            if (i == length)
+                break;
+            flushText();
+            const unsigned char control = p[i++];
+            if (control == 0x7F)
+                continue;
+            if (m_utf8Expected > 0) {
+                m_utf8Expected = 0;
+                m_text.push_back(kReplacement);
+                flushText();
+            }
+            m_state = DecodeC0;
+            handleC0(control);
+            continue;
+        }
+        const unsigned char byte = p[i++];
+        switch (m_state) {
+        case PlainText:
+        case DecodeC0:
+            break;
+        case DecodeC1_7bit:
+            handleEscape(byte);
+            break;
+        case DecodeCSI:
+            handleCsiByte(byte);
+            break;
+        case DecodeOSC:
+            handleOscByte(byte);
+            break;
+        case DecodeCharacterSet:
+            handleCharacterSet(byte);
+            break;
+        case DecodeFontSize:
+            if (byte == '8') {
+                qCDebug(lcTermParser) << "Filling screen with 'E'";
+                m_screen->fillScreen(U'E');
+            } else {
+                qCDebug(lcTermParser) << "Failed to decode font size for" << byte;
+            }
+            reset();
+            break;
+        case DecodeString:
+            handleStringByte(byte);
+            break;
+        }
+    }
+    flushText();
+}
+
+void Parser::handleC0(unsigned char byte)
+{
+    Cursor *cursor = m_screen->cursor();
+    switch (byte) {
+    case 0x07:
+        m_screen->bell();
+        break;
+    case 0x08:
+        cursor->moveBack(1);
+        break;
+    case 0x09:
+        cursor->nextTabStop();
+        break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        if (m_newlineMode)
+            cursor->carriageReturn();
+        cursor->lineFeed();
+        break;
+    case 0x0D:
+        cursor->carriageReturn();
+        break;
+    case 0x0E:
+        cursor->shiftTo(1);
+        break;
+    case 0x0F:
+        cursor->shiftTo(0);
+        break;
+    case 0x1B:
+        // An escape inside a sequence abandons it and starts a new one.
+        reset();
+        m_state = DecodeC1_7bit;
+        return;
+    case 0x18:
+    case 0x1A:
+        // CAN and SUB cancel a sequence.
+        break;
+    default:
+        qCDebug(lcTermParser) << "Unhandled C0" << byte;
+        break;
+    }
+    if (m_state == DecodeC0)
+        m_state = PlainText;
+    else if (byte == 0x18 || byte == 0x1A)
+        reset();
+}
+
+void Parser::handleEscape(unsigned char byte)
+{
+    Cursor *cursor = m_screen->cursor();
+    switch (byte) {
+    case '#':
+        m_state = DecodeFontSize;
+        return;
+    case '(': case ')': case '*': case '+':
+        m_graphicsSet = byte == '(' ? 0 : byte == ')' ? 1 : byte == '*' ? 2 : 3;
+        m_state = DecodeCharacterSet;
+        return;
+    case '7':
+        m_screen->saveCursor();
+        break;
+    case '8':
+        m_screen->restoreCursor();
+        break;
+    case '=':
+        qCDebug(lcTermParser) << "Application keypad";
+        break;
+    case '>':
+        qCDebug(lcTermParser) << "Normal keypad mode";
+        break;
+    case 'D':
+        cursor->lineFeed();
+        break;
+    case 'E':
+        cursor->carriageReturn();
+        cursor->lineFeed();
+        break;
+    case 'H':
+        cursor->setTabStop();
+        break;
+    case 'M':
+        cursor->reverseIndex();
+        break;
+    case '[':
+        m_state = DecodeCSI;
+        return;
+    case ']':
+        m_state = DecodeOSC;
+        return;
+    case 'P': case 'X': case '^': case '_':
+        // Device control and private strings carry nothing we show; skip them whole so
+        // their payload is not printed.
+        m_state = DecodeString;
+        return;
+    case 0x1B:
+        break;
+    default:
+        if (byte < 0x20 && byte != 0x18 && byte != 0x1A) {
+            // A control inside the escape sequence is executed; the sequence goes on.
+            handleC0(byte);
+            return;
+        }
+        qCDebug(lcTermParser) << "Unhandled escape" << byte;
+        break;
+    }
+    reset();
+}
+
+void Parser::handleCharacterSet(unsigned char byte)
+{
+    const char *name = codecNameFor(byte);
+    if (!name) {
+        qCDebug(lcTermParser) << "unsupported character set" << byte;
+        reset();
+        return;
+    }
+    CharacterSetCodec *codec = nullptr;
+    if (qstrcmp(name, "utf-8") != 0) {
+        CharacterSetCodec::registerAll();
+        QTextCodec *found = QTextCodec::codecForName(name);
+        codec = dynamic_cast<CharacterSetCodec *>(found);
+        if (!codec)
+            qCWarning(lcTermParser) << "Failed to find codec for" << name << ". Returning utf-8";
+    }
+    m_screen->cursor()->designate(m_graphicsSet, codec);
+    reset();
+}
+
+void Parser::pushNumber()
+{
+    if (int(m_parameters.size()) < kMaxParameters)
+        m_parameters.push_back(m_numberInProgress ? int(m_number > 0xFFFF ? 0 : m_number) : kDefaultParameter);
+    m_number = 0;
+    m_numberInProgress = false;
+}
+
+void Parser::handleCsiByte(unsigned char byte)
+{
+    if (byte < 0x20) {
+        handleC0(byte);
+        if (m_state == DecodeC0)
+            m_state = DecodeCSI;
+        return;
+    }
+    const bool first = m_firstParameterByte;
+    m_firstParameterByte = false;
+    if (byte >= 0x30 && byte <= 0x3F) {
+        if (m_intermediates > 0) {
+            m_otherPrivate = true; // parameter after an intermediate: malformed, ignore it all
+            return;
+        }
+        if (byte <= '9') {
+            // Saturates: anything beyond 16 bits reads as 0.
+            if (m_number <= 0xFFFF)
+                m_number = m_number * 10 + (byte - '0');
+            m_numberInProgress = true;
+        } else if (byte == ';') {
+            pushNumber();
+        } else if (byte == ':') {
+            qCDebug(lcTermParser) << "Encountered special delimiter in parameterbyte";
+            pushNumber();
+        } else if (byte == '?' && first) {
+            m_decPrivate = true;
+        } else if (byte == '>' && first) {
+            m_secondary = true;
+        } else {
+            // "<", "=" and misplaced markers select functions we do not implement.
+            qCDebug(lcTermParser) << "Parameter decoding INVALID RANGE" << byte;
+            m_otherPrivate = true;
+        }
+        return;
+    }
+    if (byte >= 0x20 && byte <= 0x2F) {
+        if (++m_intermediates > 1)
+            qCDebug(lcTermParser) << "double intermediate bytes found in CSI";
+        return;
+    }
+    if (m_numberInProgress || !m_parameters.empty())
+        pushNumber();
+    executeCsi(byte);
+    reset();
+}
+
+int Parser::parameter(size_t index, int fallback) const
+{
+    if (index >= m_parameters.size() || m_parameters[index] == kDefaultParameter || m_parameters[index] == 0)
+        return fallback;
+    return m_parameters[index];
+}
+
+void Parser::executeCsi(unsigned char final)
+{
+    // Sequences with intermediates or unknown markers, and private forms of functions that
+    // have none, would do the wrong thing if run as the plain function.
+    if (m_intermediates > 0 || m_otherPrivate) {
+        qCDebug(lcTermParser) << "unhandled CSI" << char(final);
+        return;
+    }
+    if (m_secondary && final != 'c') {
+        qCDebug(lcTermParser) << "unhandled CSI >" << char(final);
+        return;
+    }
+    if (m_decPrivate && final != 'h' && final != 'l' && final != 'J' && final != 'K') {
+        qCDebug(lcTermParser) << "unhandled CSI ?" << char(final);
+        return;
+    }
+    Cursor *cursor = m_screen->cursor();
+    const int n = parameter(0, 1);
+    const int mode = m_parameters.empty() || m_parameters[0] == kDefaultParameter ? 0 : m_parameters[0];
+    switch (final) {
+    case '@':
+        cursor->insertBlanks(n);
+        break;
+    case 'A':
+        cursor->moveUp(n);
+        break;
+    case 'B':
+        cursor->moveDown(n);
+        break;
+    case 'C':
+        cursor->moveForward(n);
+        break;
+    case 'D':
+        cursor->moveBack(n);
+        break;
+    case 'G':
+        cursor->moveToColumn(n - 1);
+        break;
+    case 'H':
+    case 'f':
+        cursor->moveTo(parameter(1, 1) - 1, n - 1);
+        break;
+    case 'J':
+        if (mode == 0)
+            cursor->eraseToEndOfScreen();
+        else if (mode == 1)
+            cursor->eraseToStartOfScreen();
+        else if (mode == 2)
+            cursor->eraseScreen();
+        else
+            qCDebug(lcTermParser) << "Invalid parameter value for FinalBytesNoIntermediate::ED" << mode;
+        break;
+    case 'K':
+        if (mode == 0)
+            cursor->eraseToEndOfLine();
+        else if (mode == 1)
+            cursor->eraseToStartOfLine();
+        else if (mode == 2)
+            cursor->eraseLine();
+        else
+            qCDebug(lcTermParser) << "Fault when processing FinalBytesNoIntermediate::EL" << mode;
+        break;
+    case 'L':
+        cursor->insertLines(n);
+        break;
+    case 'M':
+        cursor->deleteLines(n);
+        break;
+    case 'P':
+        cursor->deleteCharacters(n);
+        break;
+    case 'c':
+        if (mode != 0)
+            break;
+        m_screen->writeToPty(m_secondary ? QByteArrayLiteral("\033[>1;95;0c") : QByteArrayLiteral("\033[?6c"));
+        break;
+    case 'd':
+        cursor->moveToLine(n - 1);
+        break;
+    case 'g':
+        if (mode == 0)
+            cursor->clearTabStop();
+        else if (mode == 3)
+            cursor->clearAllTabStops();
+        break;
+    case 'h':
+    case 'l':
+        if (m_parameters.empty())
+            qCDebug(lcTermParser) << "called without parameter";
+        for (int value : m_parameters) {
+            if (value == kDefaultParameter)
+                continue;
+            if (m_decPrivate)
+                setDecMode(value, final == 'h');
+            else
+                setMode(value, final == 'h');
+        }
+        break;
+    case 'm':
+        selectGraphicRendition();
+        break;
+    case 'n':
+        qCDebug(lcTermParser) << "report";
+        break;
+    case 'r':
+        if (m_parameters.size() >= 1 && m_parameters[0] != kDefaultParameter)
+            cursor->setScrollArea(n - 1, parameter(1, m_screen->height()) - 1);
+        else if (m_parameters.size() >= 2 && m_parameters[1] != kDefaultParameter)
+            cursor->setScrollArea(0, parameter(1, m_screen->height()) - 1);
+        else
+            cursor->resetScrollArea();
+        cursor->home();
+        break;
+    default:
+        qCDebug(lcTermParser) << "Unhandled CSI" << char(final);
+        break;
+    }
+}
+
+void Parser::setMode(int mode, bool on)
+{
+    switch (mode) {
+    case 4:
+        m_screen->cursor()->setInsertMode(on);
+        break;
+    case 20:
+        m_newlineMode = on;
+        break;
+    default:
+        qCDebug(lcTermParser) << (on ? "Unhandled setMode" : "Unhandled resetMode") << mode;
+        break;
+    }
+}
+
+void Parser::setDecMode(int mode, bool on)
+{
+    Cursor *cursor = m_screen->cursor();
+    switch (mode) {
+    case 1:
+        m_screen->setApplicationCursorKeys(on);
+        break;
+    case 3:
+        m_screen->setColumnMode(on ? 132 : 80);
+        break;
+    case 4:
+        m_screen->setSmoothScroll(on);
+        break;
+    case 5:
+        m_screen->palette()->setInverseVideo(on);
+        break;
+    case 6:
+        cursor->setOriginMode(on);
+        break;
+    case 7:
+        cursor->setAutoWrap(on);
+        break;
+    case 12:
+        cursor->setBlinking(on);
+        break;
+    case 25:
+        cursor->setVisible(on);
+        break;
+    case 47:
+    case 1047:
+        if (on)
+            m_screen->useAlternateScreen(false);
+        else
+            m_screen->usePrimaryScreen();
+        break;
+    case 1048:
+        if (on)
+            m_screen->saveCursor();
+        else
+            m_screen->restoreCursor();
+        break;
+    case 1049:
+        if (on) {
+            m_screen->saveCursor();
+            m_screen->useAlternateScreen(true);
+        } else {
+            m_screen->usePrimaryScreen();
+            m_screen->restoreCursor();
+        }
+        break;
+    case 2004:
+        m_screen->setBracketedPaste(on);
+        break;
+    default:
+        qCDebug(lcTermParser) << (on ? "Unhandled setDecMode" : "Unhandled resetDecMode") << mode;
+        break;
+    }
+}
+
+void Parser::selectGraphicRendition()
+{
+    Cursor *cursor = m_screen->cursor();
+    if (m_parameters.empty())
+        m_parameters.push_back(0);
+    const size_t count = m_parameters.size();
+    for (size_t i = 0; i < count; ++i) {
+        const int value = m_parameters[i] == kDefaultParameter ? 0 : m_parameters[i];
+        switch (value) {
+        case 0: cursor->resetStyle(); break;
+        case 1: cursor->setStyleFlag(TextStyle::Bold, true); break;
+        case 4: cursor->setStyleFlag(TextStyle::Underline, true); break;
+        case 5: cursor->setStyleFlag(TextStyle::Blinking, true); break;
+        case 7: cursor->setStyleFlag(TextStyle::Inverse, true); break;
+        case 22: cursor->setStyleFlag(TextStyle::Bold, false); break;
+        case 24: cursor->setStyleFlag(TextStyle::Underline, false); break;
+        case 25: cursor->setStyleFlag(TextStyle::Blinking, false); break;
+        case 27: cursor->setStyleFlag(TextStyle::Inverse, false); break;
+        case 8:
+        case 28:
+            break;
+        case 39: cursor->setForegroundIndex(ColorPalette::DefaultForeground); break;
+        case 49: cursor->setBackgroundIndex(ColorPalette::DefaultBackground); break;
+        case 38:
+        case 48: {
+            const bool foreground = value == 38;
+            const int form = i + 1 < count ? m_parameters[i + 1] : -1;
+            QRgb color = 0;
+            bool valid = false;
+            if (form == 5) {
+                if (i + 2 < count) {
+                    const int index = m_parameters[i + 2] == kDefaultParameter ? 0 : m_parameters[i + 2];
+                    valid = index >= 0 && index < 256;
+                    color = m_screen->palette()->indexedColor(index);
+                } else {
+                    qCDebug(lcTermParser) << "8-bit color bytes unexpected";
+                }
+                i += 2;
+            } else if (form == 2) {
+                if (i + 4 < count) {
+                    auto channel = [&](size_t k) {
+                        const int v = m_parameters[k] == kDefaultParameter ? 0 : m_parameters[k];
+                        return v > 255 ? 255 : v;
+                    };
+                    color = qRgb(channel(i + 2), channel(i + 3), channel(i + 4));
+                    valid = true;
+                } else {
+                    qCDebug(lcTermParser) << "24-bit color bytes unexpected";
+                }
+                i += 4;
+            } else {
+                qCDebug(lcTermParser) << "Unknown SGR" << value;
+                i = count;
+            }
+            if (valid) {
+                if (foreground)
+                    cursor->setForeground(color);
+                else
+                    cursor->setBackground(color);
+            }
+            break;
+        }
+        default:
+            if (value >= 30 && value <= 37)
+                cursor->setForegroundIndex(value - 30);
+            else if (value >= 40 && value <= 47)
+                cursor->setBackgroundIndex(value - 40);
+            else
+                qCDebug(lcTermParser) << "Unknown SGR" << value;
+            break;
+        }
+    }
+}
+
+void Parser::handleOscByte(unsigned char byte)
+{
+    if (m_stringEscape) {
+        // ESC \ (string terminator) ends the string; any other escape ends it too and starts
+        // a new sequence.
+        m_stringEscape = false;
+        finishOsc();
+        if (byte != '\\') {
+            m_state = DecodeC1_7bit;
+            handleEscape(byte);
+        }
+        return;
+    }
+    if (byte == 0x07) {
+        finishOsc();
+        return;
+    }
+    if (byte == 0x1B) {
+        m_stringEscape = true;
+        return;
+    }
+    if (byte == 0x18 || byte == 0x1A) {
+        reset();
+        return;
+    }
+    if (!m_oscSelectorDone) {
+        if (byte >= '0' && byte <= '9' && m_number <= 0xFFFF) {
+            m_number = m_number * 10 + (byte - '0');
+            m_numberInProgress = true;
+        } else if (byte == ';') {
+            m_oscSelectorDone = true;
+            m_oscKind = m_numberInProgress ? int(m_number) : -1;
+            if (m_oscKind != 0 && m_oscKind != 1 && m_oscKind != 2 && m_oscKind != 7)
+                qCDebug(lcTermParser) << "Unhandled OSC" << m_oscKind;
+        } else {
+            m_oscSelectorValid = false;
+        }
+        return;
+    }
+    if (byte < 0x20)
+        return;
+    // A string that never ends must not grow without bound: the surplus is dropped.
+    if (m_oscText.size() < kMaxOscLength)
+        m_oscText.append(char(byte));
+}
+
+void Parser::finishOsc()
+{
+    if (m_oscSelectorDone && m_oscSelectorValid) {
+        const QString text = QString::fromUtf8(m_oscText);
+        if (m_oscKind == 0 || m_oscKind == 2) {
+            m_screen->setTitle(text);
+        } else if (m_oscKind == 7 && text.startsWith(QLatin1String("file:/"))) {
+            const int slash = text.lastIndexOf(QLatin1Char('/'));
+            if (slash >= 0 && slash + 1 < text.size())
+                m_screen->setTitle(text.mid(slash + 1));
+        }
+    }
+    reset();
+}
+
+void Parser::handleStringByte(unsigned char byte)
+{
+    if (m_stringEscape) {
+        m_stringEscape = false;
+        reset();
+        if (byte != '\\') {
+            m_state = DecodeC1_7bit;
+            handleEscape(byte);
+        }
+        return;
+    }
+    if (byte == 0x1B)
+        m_stringEscape = true;
+    else if (byte == 0x07 || byte == 0x18 || byte == 0x1A)
+        reset();
+}

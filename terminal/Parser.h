@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <vector>
+
+class Screen;
+
+// Splits the shell's byte stream into printable text and control functions (C0 controls,
+// ESC, CSI and OSC sequences) and applies them to its screen. State carries over between
+// calls, so a sequence split across reads acts as if it had arrived whole.
+class Parser
+{
+public:
+    enum DecodeState {
+        PlainText,
+        DecodeC0,
+        DecodeC1_7bit,
+        DecodeCSI,
+        DecodeOSC,
+        DecodeCharacterSet,
+        DecodeFontSize,
+        DecodeString, // DCS, SOS, PM, APC: consumed and ignored up to their terminator
+    };
+
+    // Limits that keep hostile input from growing the parser's buffers.
+    static constexpr int kMaxParameters = 32;
+    static constexpr int kMaxOscLength = 4096;
+    static constexpr int kDefaultParameter = int(0x80000000);
+
+    explicit Parser(Screen *screen);
+
+    void parseBytes(const QByteArray &bytes) { parse(bytes.constData(), size_t(bytes.size())); }
+    void parse(const char *bytes, size_t length);
+
+    DecodeState state() const { return m_state; }
+    bool newlineMode() const { return m_newlineMode; }
+
+private:
+    void reset();
+    void flushText();
+    void appendUtf8(unsigned char byte);
+    void handleC0(unsigned char byte);
+    void handleEscape(unsigned char byte);
+    void handleCharacterSet(unsigned char byte);
+    void handleCsiByte(unsigned char byte);
+    void handleOscByte(unsigned char byte);
+    void handleStringByte(unsigned char byte);
+    void finishOsc();
+    void pushNumber();
+    int parameter(size_t index, int fallback) const;
+    void executeCsi(unsigned char final);
+    void setMode(int mode, bool on);
+    void setDecMode(int mode, bool on);
+    void selectGraphicRendition();
+
+    Screen *m_screen;
+    DecodeState m_state = PlainText;
+    std::vector<char32_t> m_text;
+
+    // UTF-8 bookkeeping of the text being collected.
+    char32_t m_codePoint = 0;
+    int m_utf8Expected = 0;
+    int m_utf8Length = 0;
+
+    // CSI
+    std::vector<int> m_parameters;
+    unsigned m_number = 0;
+    bool m_numberInProgress = false;
+    bool m_decPrivate = false;
+    bool m_secondary = false;
+    bool m_otherPrivate = false;
+    int m_intermediates = 0;
+    bool m_firstParameterByte = true;
+
+    // OSC and ignored strings
+    int m_oscKind = -1;
+    bool m_oscSelectorDone = false;
+    bool m_oscSelectorValid = true;
+    QByteArray m_oscText;
+    bool m_stringEscape = false;
+
+    int m_graphicsSet = 0;
+    bool m_newlineMode = false;
+};

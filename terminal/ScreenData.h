@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRgb>
+#include <QString>
+
+#include <deque>
+#include <set>
+#include <vector>
+
+class Screen;
+class Text;
+
+// How text is drawn: attribute flags and colours.
+struct TextStyle
+{
+    enum Flag : quint16 { Normal = 0, Bold = 2, Underline = 4, Blinking = 8, Inverse = 1024 };
+    quint16 flags = Normal;
+    QRgb foreground = 0;
+    QRgb background = 0;
+    bool operator==(const TextStyle &o) const
+    {
+        return flags == o.flags && foreground == o.foreground && background == o.background;
+    }
+    bool operator!=(const TextStyle &o) const { return !(*this == o); }
+};
+
+// One character cell: a code point with its style.
+struct Cell
+{
+    char32_t character;
+    TextStyle style;
+};
+
+// One screen row. A row whose logical line continues on the next row is `wrapped`; wrapped
+// rows are always full. Only the written part of a row is stored.
+struct Row
+{
+    std::vector<Cell> cells;
+    bool wrapped = false;
+    bool dirty = true;
+    int itemLine = -1;         // content line its Text items show
+    unsigned dispatchMark = 0; // last dispatch that wanted its items
+    std::vector<Text *> items;
+};
+
+// One line buffer of a terminal (primary with scrollback, or alternate without). Rows are
+// counted from the top of the visible screen; content lines count the scrollback too.
+class ScreenData : public QObject
+{
+    Q_OBJECT
+public:
+    ScreenData(Screen *screen, int scrollbackCapacity, int width, int height, QObject *parent = nullptr);
+    ~ScreenData() override;
+
+    int width() const { return m_width; }
+    int height() const { return int(m_rows.size()); }
+    int scrollbackRows() const { return int(m_scrollback.size()); }
+    int scrollbackCapacity() const { return m_capacity; }
+    int contentHeight() const { return scrollbackRows() + height(); }
+
+    Row &row(int r) { return *m_rows[size_t(r)]; }
+    const Row &row(int r) const { return *m_rows[size_t(r)]; }
+    // A row of the whole content (scrollback first); null outside it.
+    const Row *contentRow(int line) const;
+    // The characters of a content line (for tests and diagnostics).
+    QString lineText(int line) const;
+
+    void setDefaultStyle(const TextStyle &style) { m_defaultStyle = style; }
+    const TextStyle &defaultStyle() const { return m_defaultStyle; }
+
+    // Writes (replacing, or inserting and pushing the rest right) n characters at a row and
+    // column. The caller keeps the text within the row.
+    // Char is char32_t (decoded text) or unsigned char (ASCII straight from the input).
+    template<typename Char>
+    void write(int r, int column, const Char *text, int n, const TextStyle &style, bool insert);
+    // Spaces in the default style over columns from..to, never lengthening the row.
+    void clearRange(int r, int from, int to);
+    // Removes everything from the column to the end of the row.
+    void truncate(int r, int from);
+    void clearRow(int r);
+    void deleteChars(int r, int column, int n);
+    void insertBlanks(int r, int column, int n);
+    void setWrapped(int r, bool wrapped);
+    // The rows top..bottom move up by n (top rows leave, empty rows enter at the bottom).
+    // Rows leaving row 0 of a buffer with a scrollback go into it.
+    void scrollUp(int top, int bottom, int n);
+    // The rows top..bottom move down by n (bottom rows leave, empty rows enter at the top).
+    void scrollDown(int top, int bottom, int n);
+    void clearAll();
+    void fill(char32_t character);
+
+    // Re-wraps every logical line to the new width; answers the new position of `cursor`.
+    QPoint setWidth(int width, QPoint cursor);
+    // Changes the number of rows; answers how far the cursor line moves.
+    int setHeight(int height, int cursorLine);
+
+    // Display: gives every visible row its Text items (at most once per call).
+    void dispatch();
+    // Returns every item to the screen's pool (the buffer is no longer shown).
+    void releaseItems();
+    void ensureVisiblePages(int topLine);
+
+    // Selection support: text of a range (end exclusive), and the word around a position.
+    QString text(int startX, int startY, int endX, int endY) const;
+    bool wordAt(int column, int line, QPoint *start, QPoint *end) const;
+
+    // Emit contentModified only while someone (an enabled selection) listens.
+    void setReportModifications(bool report) { m_reportModifications = report; }
+    void modified(int row, int lineDiff = 0, int contentDiff = 0);
+
+signals:
+    void contentModified(size_t lineModified, int lineDiff, int contentDiff);
+    void dataHeightChanged(int newHeight, int removedBeginning, int reclaimed);
+    void dataWidthChanged(int newWidth, int removedBeginning, int reclaimed);
+    void contentHeightChanged();
+
+private:
+    Row *newRow();
+    void recycle(Row *row);
+    void pushScrollback(Row *row);
+    void releaseRowItems(Row *row);
+    void updateRow(Row *row, int line);
+    void pad(Row &row, int length);
+    // The logical line around a content line: its first content line and its text.
+    int logicalLine(int line, std::vector<char32_t> *text) const;
+
+    Screen *m_screen;
+    int m_capacity;
+    int m_width;
+    std::vector<Row *> m_rows;
+    std::deque<Row *> m_scrollback;
+    std::vector<Row *> m_free;
+    std::vector<Row *> m_itemRows;
+    std::set<int> m_visiblePages;
+    TextStyle m_defaultStyle;
+    unsigned m_dispatchMark = 0;
+    int m_announcedContentHeight = -1;
+    bool m_reportModifications = false;
+};

@@ -1,0 +1,5 @@
+#include "terminal/TerminalLogging.h"
+
+Q_LOGGING_CATEGORY(lcPtyHost, "tarnholt.ptyhost")
+Q_LOGGING_CATEGORY(lcTermCursor, "term.cursor")
+Q_LOGGING_CATEGORY(lcTermParser, "term.parser")

@@ -1,0 +1,41 @@
+import QtQuick 2.15
+import Term 1.0 as Term
+
+// One text segment of the terminal: its background and its characters, one cell each.
+Term.ObjectDestructItem {
+    id: item
+    property font font
+    property real fontWidth: 1
+    property real fontHeight: 1
+    readonly property var segment: objectHandle
+
+    x: segment ? segment.index * fontWidth : 0
+    y: segment ? segment.line * fontHeight : 0
+    width: mono.paintedWidth
+    height: fontHeight
+    visible: segment ? segment.visible : false
+
+    Rectangle {
+        anchors.fill: parent
+        color: item.segment ? item.segment.backgroundColor : "transparent"
+    }
+
+    Term.MonoText {
+        id: mono
+        text: item.segment ? item.segment.text : ""
+        color: item.segment ? item.segment.foregroundColor : "white"
+        latin: item.segment ? item.segment.latin : true
+        font.family: item.font.family
+        font.pointSize: item.font.pointSize
+        font.bold: item.segment ? item.segment.bold : false
+        font.underline: item.segment ? item.segment.underline : false
+
+        SequentialAnimation on opacity {
+            running: item.segment ? item.segment.blinking : false
+            loops: Animation.Infinite
+            onRunningChanged: if (!running) mono.opacity = 1
+            NumberAnimation { to: 0; duration: 250 }
+            NumberAnimation { to: 1; duration: 250 }
+        }
+    }
+}
