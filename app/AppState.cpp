@@ -30,11 +30,13 @@ AppState::AppState(QObject *parent)
         m_clientId.append(QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]));
     connect(this, &AppState::mainStateChanged, this, &AppState::mainStateBaseChanged);
     WaitingScreen::setAppState(this);
+    initRepositories();
 }
 
 AppState::~AppState()
 {
     WaitingScreen::setAppState(nullptr);
+    saveRememberedChoices();
     qDeleteAll(m_queue);
     m_queue.clear();
     delete m_activeAction;
@@ -368,11 +370,6 @@ void AppState::terminalOutFinish()
 }
 
 // ---- the repository model's view of the selection -----------------------------------
-
-AppState::Selection AppState::repositorySelection() const
-{
-    return Selection::EmptyModel;
-}
 
 bool AppState::loadedRepositoryAvailable() const
 {

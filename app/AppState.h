@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitEnvironment.h"
+#include "models/DiffModel.h"
 
 #include <QJSValue>
 #include <QList>
@@ -9,11 +10,20 @@
 #include <QPointer>
 #include <QSplashScreen>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class ActionAddOpenRepository;
+class ActionCloneRepository;
+class ActionLoadRepository;
+class ActionNewRepository;
+class LogModel;
 class QQmlApplicationEngine;
 class QSplashScreen;
+class RecursiveFileWatcher;
+class RefsProvider;
+class RepositoryModel;
 class UserAction;
 class UserActionDeferrable;
 
@@ -43,6 +53,19 @@ class AppState : public QObject, public GitEnvironment
     Q_PROPERTY(QString logFilePath READ logFilePath CONSTANT)
     Q_PROPERTY(bool hasSearchFeature READ hasSearchFeature CONSTANT)
     Q_PROPERTY(bool hasActiveAction READ hasActiveAction NOTIFY hasActiveActionChanged)
+    // Repository lifecycle, commit form and remembered choices (AppStateRepositories.cpp).
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    Q_PROPERTY(QString lastFolder READ lastFolder WRITE setLastFolder NOTIFY lastFolderChanged)
+    Q_PROPERTY(bool repositoryHasChanged READ repositoryHasChanged NOTIFY repositoryHasChangedChanged)
+    Q_PROPERTY(int workflow READ workflow NOTIFY workflowChanged)
+    Q_PROPERTY(QString commitTitle READ commitTitle WRITE setCommitTitle NOTIFY commitTitleChanged)
+    Q_PROPERTY(QString commitBody READ commitBody WRITE setCommitBody NOTIFY commitBodyChanged)
+    Q_PROPERTY(QString commitBranch READ commitBranch WRITE setCommitBranch NOTIFY commitBranchChanged)
+    Q_PROPERTY(bool commitBranchCheckBoxStatus READ commitBranchCheckBoxStatus WRITE setCommitBranchCheckBoxStatus
+                   NOTIFY commitBranchCheckBoxStatusChanged)
+    Q_PROPERTY(bool amendCommit READ amendCommit WRITE setAmendCommit NOTIFY amendCommitChanged)
+    Q_PROPERTY(DiffModel *stagingDiffModel READ stagingDiffModel CONSTANT)
+    Q_PROPERTY(DiffModel *workDirDiffModel READ workDirDiffModel CONSTANT)
 
 public:
     enum MainStates {
@@ -150,6 +173,47 @@ public:
     // Replaces the environment map git children get (the ask-pass hook fills it).
     QMap<QString, QString> &environmentMap() { return m_environment; }
 
+    // ---- repository lifecycle (AppStateRepositories.cpp) ----
+    typedef void (*Void_FuncT)(void *);
+
+    // Hands over the process-wide models; reads the remembered choices.
+    void setModels(DiffModel *diffModel, LogModel *logModel, RepositoryModel *repositoryModel);
+    RepositoryModel *repositoryModel() const { return m_repositoryModel; }
+    DiffModel *diffModel() const { return m_diffModel; }
+    LogModel *logModel() const { return m_logModel; }
+    DiffModel *stagingDiffModel() const { return m_stagingDiffModel; }
+    DiffModel *workDirDiffModel() const { return m_workDirDiffModel; }
+    RefsProvider *refsProvider() const { return m_refsProvider; }
+    RecursiveFileWatcher *fileWatcher() const { return m_fileWatcher; }
+
+    void startLoadRepository(Void_FuncT finishAction, void *data = nullptr, bool reset = false);
+
+    QString note() const { return m_note; }
+    QString lastFolder() const { return m_lastFolder; }
+    void setLastFolder(const QString &folder);
+    bool repositoryHasChanged() const { return m_repositoryHasChanged; }
+    int workflow() const { return m_workflow; }
+    // Branch names found by the latest load.
+    const QStringList &localBranchNames() const { return m_localBranchNames; }
+    const QStringList &remoteBranchNames() const { return m_remoteBranchNames; }
+
+    QString commitTitle() const { return m_commitTitle; }
+    void setCommitTitle(const QString &title);
+    QString commitBody() const { return m_commitBody; }
+    void setCommitBody(const QString &body);
+    QString commitBranch() const { return m_commitBranch; }
+    void setCommitBranch(const QString &branch);
+    bool commitBranchCheckBoxStatus() const { return m_commitBranchCheckBoxStatus; }
+    void setCommitBranchCheckBoxStatus(bool checked);
+    bool commitBranchCheckBoxUserChoice() const { return m_commitBranchUserChoice; }
+    bool amendCommit() const { return m_amendCommit; }
+    bool appliedAmendState() const { return m_appliedAmendState; }
+    // Saves or restores the commit form when amending was switched since the last call.
+    void applyAmendState();
+    // The remembered amend flag at start-up: no form is saved over the one kept from the
+    // previous run.
+    void restoreAmendCommit(bool amend);
+
 public slots:
     void setMainState(MainStates state, StateInfo *ref);
     void setMainState(MainStates state) { setMainState(state, nullptr); }
@@ -176,6 +240,17 @@ public slots:
     void onOpenExternalTerminal();
     void onOpenExternalFileManager();
 
+    void startStartUp();
+    void startLoadRepository();
+    void onRepositoryItemSelected(QVariant index);
+    void startAddLocalRepository();
+    void startCreateNewRepository();
+    void startCloneFromServer();
+    void startRemoveLocalRepository();
+    void updateCurrentRepositoryStatus();
+    void setCommitBranchCheckboxUserChoice(bool enabled);
+    void setAmendCommit(bool enable);
+
 signals:
     void mainStateChanged();
     void mainStateBaseChanged();
@@ -192,11 +267,41 @@ signals:
     void branchEnabledChanged();
     void refreshingChanged();
     void hasActiveActionChanged();
+    void noteChanged();
+    void lastFolderChanged();
+    void repositoryHasChangedChanged();
+    void workflowChanged();
+    void commitTitleChanged();
+    void commitBodyChanged();
+    void commitBranchChanged();
+    void commitBranchCheckBoxStatusChanged();
+    void amendCommitChanged();
+    void startLoadRepositoryStarted();
+    void startLoadRepositoryReset();
+    void startLoadRepositoryFinished();
+    void cancelOpenBranch();
+    void openBranchesReadyChanged();
+    void hasStashChanged();
+    void hintWorkflowChooser();
 
 private slots:
     void messageBoxOpenChanged();
 
 private:
+    friend class ActionAddOpenRepository;
+    friend class ActionCloneRepository;
+    friend class ActionLoadRepository;
+    friend class ActionNewRepository;
+
+    void initRepositories();
+    void saveRememberedChoices();
+    void watchSelectedRepository();
+    void setNote(const QString &note);
+    void setWorkflow(int workflow);
+    void setRepositoryHasChanged(bool changed);
+    void setBranchNames(const QStringList &local, const QStringList &remote);
+    ActionLoadRepository *queuedLoad() const;
+
     // Which base state the repository model calls for (see resetMainState).
     enum class Selection { Available, Unavailable, NothingLoaded, EmptyModel };
     Selection repositorySelection() const;
@@ -233,4 +338,30 @@ private:
     bool m_messageBoxConnected = false;
     QPointer<QSplashScreen> m_splash;
     QString m_clientId;
+
+    // Repository lifecycle
+    DiffModel *m_diffModel = nullptr;
+    LogModel *m_logModel = nullptr;
+    RepositoryModel *m_repositoryModel = nullptr;
+    DiffModel *m_stagingDiffModel = nullptr;
+    DiffModel *m_workDirDiffModel = nullptr;
+    RefsProvider *m_refsProvider = nullptr;
+    RecursiveFileWatcher *m_fileWatcher = nullptr;
+    QString m_watchedPath;
+    QString m_note;
+    QString m_lastFolder;
+    bool m_choicesRead = false;
+    bool m_repositoryHasChanged = false;
+    int m_workflow = 0;
+    QStringList m_localBranchNames;
+    QStringList m_remoteBranchNames;
+
+    // Commit form
+    QString m_commitTitle;
+    QString m_commitBody;
+    QString m_commitBranch;
+    bool m_commitBranchCheckBoxStatus = false;
+    bool m_commitBranchUserChoice = false;
+    bool m_amendCommit = false;
+    bool m_appliedAmendState = false;
 };

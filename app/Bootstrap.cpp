@@ -5,7 +5,12 @@
 #include "app/Logger.h"
 #include "app/QMLClipboard.h"
 #include "app/QMLEventFilter.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/OpenStateProvider.h"
+#include "models/ProjectIconChangeHandler.h"
 #include "models/QMLSharedObject.h"
+#include "models/RepositoryModel.h"
 #include "app/Shortcut.h"
 #include "app/platform/Console.h"
 #include "app/platform/QuitOnSignal.h"
@@ -37,6 +42,12 @@ struct Bootstrap::Private
     QPointer<QQuickItem> rootItem;
     bool libgit2Initialised = false;
     bool started = false;
+    // Process-wide models; no parents, released at shut-down.
+    QPointer<ProjectIconChangeHandler> iconHandler;
+    QPointer<DiffModel> diffModel;
+    QPointer<LogModel> logModel;
+    QPointer<RepositoryModel> repositoryModel;
+    QPointer<QObject> repositoryView;
 };
 
 Bootstrap::Bootstrap()
@@ -64,6 +75,9 @@ void registerQmlTypes()
         return;
     done = true;
     const char *uri = "tarnholt";
+    qmlRegisterUncreatableType<RepositoryModel>(uri, 1, 0, "RepositoryModel",
+                                                QStringLiteral("List of repositories"));
+    qmlRegisterType<Repository>(uri, 1, 0, "Repository");
     qmlRegisterType<Shortcut>(uri, 1, 0, "Shortcut");
     qmlRegisterType<QMLEventFilter>(uri, 1, 0, "EventFilter");
     qmlRegisterType<QMLClipboard>(uri, 1, 0, "Clipboard");
@@ -124,7 +138,7 @@ bool Bootstrap::start()
     d->state = new AppState();
     d->state->setEngine(d->engine);
     d->state->setSplashScreen(d->splash.get());
-    d->state->resetMainState();
+    startRepositories();
 
     d->engine->rootContext()->setContextProperty(QStringLiteral("theState"), d->state);
     registerTerminalQmlTypes();
@@ -141,6 +155,9 @@ bool Bootstrap::start()
         return false;
     }
     d->rootItem = d->window->contentItem();
+    d->repositoryView = roots.first()->findChild<QObject *>(QStringLiteral("repositoryView"));
+    if (d->repositoryView)
+        d->repositoryModel->restoreExpandedState(d->repositoryView);
     return true;
 }
 
@@ -149,10 +166,18 @@ void Bootstrap::shutDown()
     if (!d->started)
         return;
     d->started = false;
+    if (d->repositoryView && d->repositoryModel)
+        d->repositoryModel->saveExpandedState(d->repositoryView);
+    writeRepositories();
     if (d->engine)
         d->engine->deleteLater();
     if (d->state)
         d->state->deleteLater();
+    for (QObject *object : std::initializer_list<QObject *>{d->logModel, d->diffModel, d->repositoryModel,
+                                                            d->iconHandler}) {
+        if (object)
+            object->deleteLater();
+    }
     // Run the deferred deletions now, so nothing touches libgit2 after its shut-down.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (d->libgit2Initialised) {
@@ -163,6 +188,47 @@ void Bootstrap::shutDown()
     d->splash.reset();
 }
 
+void Bootstrap::startRepositories()
+{
+    d->iconHandler = new ProjectIconChangeHandler();
+    if (!d->diffModel) {
+        d->diffModel = new DiffModel();
+        d->diffModel->setOpenStateProvider(new OpenStateProvider(d->diffModel));
+        d->engine->rootContext()->setContextProperty(QStringLiteral("theDiffModel"), d->diffModel);
+    }
+
+    d->repositoryModel = new RepositoryModel(d->state);
+    d->repositoryModel->setSortOrder(RepositoryModel::SortDate);
+    d->repositoryModel->setIconChangeHandler(d->iconHandler);
+    {
+        QSettings settings;
+        d->repositoryModel->readSettings(settings);
+        d->state->restoreAmendCommit(settings.value(QStringLiteral("amendLastCommit")).toBool());
+    }
+    d->repositoryModel->setWriteThrough(true);
+    d->engine->rootContext()->setContextProperty(QStringLiteral("theRepositoryModel"), d->repositoryModel);
+
+    if (!d->logModel) {
+        d->logModel = new LogModel(d->state->refsProvider(), d->state);
+        d->logModel->setTrackUpdateState(true);
+        d->engine->rootContext()->setContextProperty(QStringLiteral("theLogModel"), d->logModel);
+    }
+
+    d->state->setModels(d->diffModel, d->logModel, d->repositoryModel);
+    d->iconHandler->start(0);
+    d->state->startStartUp();
+}
+
+void Bootstrap::writeRepositories()
+{
+    if (!d->repositoryModel)
+        return;
+    QSettings settings;
+    settings.setValue(QStringLiteral("amendLastCommit"), d->state ? d->state->amendCommit() : false);
+    d->repositoryModel->writeSettings(settings);
+}
+
+RepositoryModel *Bootstrap::repositoryModel() const { return d->repositoryModel; }
 AppState *Bootstrap::state() const { return d->state; }
 QQmlApplicationEngine *Bootstrap::engine() const { return d->engine; }
 QQuickWindow *Bootstrap::window() const { return d->window; }

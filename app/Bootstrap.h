@@ -12,6 +12,7 @@ class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 class QSplashScreen;
+class RepositoryModel;
 
 namespace lorvane {
 
@@ -37,11 +38,18 @@ public:
     void shutDown();
 
     AppState *state() const;
+    RepositoryModel *repositoryModel() const;
     QQmlApplicationEngine *engine() const;
     QQuickWindow *window() const;
     QSplashScreen *splash() const;
 
 private:
+    // The repository list: restored from the settings store, handed to AppState, and the
+    // first decision of what to show.
+    void startRepositories();
+    // The repository list and the amend flag back to the settings store.
+    void writeRepositories();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -7,6 +7,13 @@
 
 namespace testsupport {
 
+// A literal with its NUL bytes, without the terminating one: bytes("?? a\0?? b\0").
+template <int N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 // Checks that a streaming parser gives the same result however its input is cut into chunks:
 // `parse(bytes, cuts)` must answer, for every split into two chunks and for one byte a chunk,
 // what it answers for the whole input in one chunk. The result is any comparable value; a

@@ -1,0 +1,192 @@
+#include "app/ActionLoadRepository.h"
+
+#include "git/Git.h"
+#include "git/GitExecutor.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/RefsProvider.h"
+#include "models/RepositoryModel.h"
+
+#include <QFile>
+
+ActionLoadRepository::ActionLoadRepository(AppState *state, Finish finish, bool reset, QObject *parent)
+    : UserActionDeferrable(parent)
+    , m_state(state)
+    , m_reset(reset)
+{
+    m_finishes.append(finish);
+}
+
+ActionLoadRepository::~ActionLoadRepository()
+{
+    if (m_state && m_state->logModel())
+        disconnect(m_state->logModel(), nullptr, this, nullptr);
+}
+
+void ActionLoadRepository::merge(Finish finish, bool reset)
+{
+    if (finish.function)
+        m_finishes.append(finish);
+    m_reset = m_reset || reset;
+}
+
+void ActionLoadRepository::abort()
+{
+    m_result = ResultCancelled;
+    if (m_state->repositoryModel())
+        m_state->repositoryModel()->setSelection(QModelIndex());
+    emit finished();
+}
+
+void ActionLoadRepository::fail()
+{
+    m_result = ResultFailed;
+    emit finished();
+}
+
+void ActionLoadRepository::start()
+{
+    m_started = true;
+    emit m_state->startLoadRepositoryStarted();
+    RepositoryModel *model = m_state->repositoryModel();
+    if (!model || !model->hasSelection()) {
+        qCritical("ActionLoadRepository::start(): no repository selected");
+        fail();
+        return;
+    }
+    m_path = model->currentPath();
+    // Branch, merge and push-state checks of the workflows run here, before the reads.
+    m_state->updateCurrentRepositoryStatus();
+
+    // From here on only later switches of amending save or restore the commit form.
+    m_state->m_appliedAmendState = m_state->amendCommit();
+    startReadingDiffs(m_path);
+    startReadingRefs();
+    if (m_result != ResultRunning)
+        return;
+    m_stateInfo = m_state->m_stateStack.last();
+}
+
+void ActionLoadRepository::startReadingDiffs(const QString &path)
+{
+    const QString base = m_state->amendCommit() ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
+    if (DiffModel *model = m_state->diffModel()) {
+        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedAndCheckFilter(path));
+        model->startReadingDiff();
+    }
+    if (DiffModel *model = m_state->workDirDiffModel()) {
+        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedFilter(path));
+        model->startReadingDiff();
+    }
+    if (DiffModel *model = m_state->stagingDiffModel()) {
+        QStringList arguments{QStringLiteral("--cached")};
+        if (m_state->amendCommit())
+            arguments << base;
+        setDiffReadingCode(model, m_state, path, arguments, false);
+        model->startReadingDiff();
+    }
+}
+
+void ActionLoadRepository::startReadingRefs()
+{
+    m_refs.clear();
+    m_reader = new ReadRefs(&m_refs, this);
+    m_executor = new GitExecutor(m_state, ReadRefs::arguments(), m_reader, this);
+    connect(m_reader, qOverload<>(&ReadRefs::finished), this, &ActionLoadRepository::refsReadingFinished);
+    if (!m_executor->start(m_path)) {
+        qCritical("ActionLoadRepository::startReadingRefs(): failed to start git for-each-ref");
+        fail();
+    }
+}
+
+void ActionLoadRepository::finishRecord()
+{
+    m_state->setRepositoryHasChanged(false);
+    if (m_reset)
+        emit m_state->startLoadRepositoryReset();
+    emit m_state->startLoadRepositoryFinished();
+    bool called = false;
+    for (const Finish &finish : qAsConst(m_finishes)) {
+        if (!finish.function)
+            continue;
+        finish.function(finish.data);
+        called = true;
+    }
+    if (!called && !m_state->statusLineErrorLatched()) {
+        const RepositoryModel *model = m_state->repositoryModel();
+        m_state->setStatusLine(QStringLiteral("Finished scanning '") + (model ? model->selectionName() : QString())
+                               + QLatin1Char('\''));
+    }
+    m_finishes.clear();
+}
+
+void ActionLoadRepository::refsReadingFinished()
+{
+    if (m_result != ResultRunning)
+        return; // aborted meanwhile
+    if (m_reader)
+        m_reader->deleteLater();
+    if (m_executor)
+        m_executor->deleteLater();
+    if (m_reader && !m_reader->error().isEmpty())
+        qWarning("ActionLoadRepository::refsReadingFinished(): %s", m_reader->error().constData());
+
+    QStringList local;
+    QStringList remote;
+    for (const ReadRefs::Ref &ref : qAsConst(m_refs)) {
+        if (ref.type == ReadRefs::RefLocalBranch) {
+            local.append(QString::fromUtf8(ref.name));
+        } else if (ref.type == ReadRefs::RefRemoteBranch) {
+            const int slash = ref.name.indexOf('/');
+            if (slash > 0 && ref.name.mid(slash + 1) != "HEAD")
+                remote.append(QString::fromUtf8(ref.name));
+        }
+    }
+    m_state->setBranchNames(local, remote);
+    if (RefsProvider *refs = m_state->refsProvider()) {
+        refs->setRepositoryPath(QFile::encodeName(m_path));
+        refs->load(m_refs);
+    }
+
+    finishRecord();
+
+    if (!m_git)
+        m_git = new Git(m_state, QFile::encodeName(m_path), this);
+    m_state->setNote(m_git->haveConflict()
+                         ? QStringLiteral("Conflicts! Please edit and commit the conflicting files:")
+                         : QString());
+
+    emit m_state->cancelOpenBranch();
+    emit m_state->openBranchesReadyChanged();
+
+    m_state->setWorkflow(int(m_git->workFlow()));
+
+    LogModel *log = m_state->logModel();
+    if (!log) {
+        logReadingFinished();
+        return;
+    }
+    connect(log, &LogModel::finished, this, &ActionLoadRepository::logReadingFinished);
+    const QByteArray branch = RepositoryModel::headBranchName(m_path);
+    const QString upstream = m_state->repositoryModel()->getRemoteBranch(QString::fromUtf8(branch));
+    if (upstream.isEmpty()) {
+        log->clearNoRemote();
+        logReadingFinished();
+        return;
+    }
+    log->startReadRepository(QFile::encodeName(m_path), upstream.toUtf8());
+}
+
+void ActionLoadRepository::logReadingFinished()
+{
+    if (LogModel *log = m_state->logModel()) {
+        disconnect(log, nullptr, this, nullptr);
+        if (!log->lastError().isEmpty())
+            m_state->messageBox(QString::fromUtf8(log->lastError()));
+    }
+    if (m_result != ResultRunning)
+        return;
+    emit m_state->hasStashChanged();
+    m_result = ResultSuccess;
+    emit finished();
+}

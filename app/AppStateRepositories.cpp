@@ -1,0 +1,356 @@
+// AppState: the repository lifecycle (start-up decision, loads, selection, add, create,
+// clone, remove), the commit form around amending, and the remembered choices.
+#include "app/AppState.h"
+
+#include "app/ActionAddOpenRepository.h"
+#include "app/ActionCloneRepository.h"
+#include "app/ActionLoadRepository.h"
+#include "app/ActionNewRepository.h"
+#include "app/Settings.h"
+#include "git/Git.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/ProjectIconChangeHandler.h"
+#include "models/RecursiveFileWatcher.h"
+#include "models/RefsProvider.h"
+#include "models/RepositoryModel.h"
+
+#include <QFile>
+
+void AppState::initRepositories()
+{
+    m_refsProvider = new RefsProvider(this, this);
+    m_stagingDiffModel = new DiffModel(this);
+    m_workDirDiffModel = new DiffModel(this);
+    m_fileWatcher = new RecursiveFileWatcher(this);
+    connect(m_fileWatcher, &RecursiveFileWatcher::pathChanged, this, [this] { setRepositoryHasChanged(true); });
+}
+
+void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryModel *repositoryModel)
+{
+    m_diffModel = diffModel;
+    m_logModel = logModel;
+    m_repositoryModel = repositoryModel;
+    if (m_repositoryModel) {
+        // The watcher follows the selection, whoever changes it.
+        connect(m_repositoryModel, &RepositoryModel::selectionChanged, this, &AppState::watchSelectedRepository);
+    }
+    m_commitBranchUserChoice = Settings::branchCheckBoxUserChoice();
+    m_lastFolder = Settings::lastFolder();
+    m_choicesRead = true;
+}
+
+void AppState::watchSelectedRepository()
+{
+    const QString path = loadedRepositoryAvailable() ? m_repositoryModel->currentPath() : QString();
+    if (path == m_watchedPath)
+        return;
+    if (!m_watchedPath.isEmpty())
+        m_fileWatcher->removePath(m_watchedPath);
+    m_watchedPath = path;
+    if (!path.isEmpty())
+        m_fileWatcher->addPath(path);
+}
+
+void AppState::saveRememberedChoices()
+{
+    if (!m_choicesRead)
+        return;
+    Settings::setBranchCheckBoxUserChoice(m_commitBranchUserChoice);
+    Settings::setLastFolder(m_lastFolder);
+}
+
+// ---- the repository model's view of the selection -----------------------------------
+
+AppState::Selection AppState::repositorySelection() const
+{
+    if (!m_repositoryModel || m_repositoryModel->rootCount() == 0)
+        return Selection::EmptyModel;
+    const Repository *repository = m_repositoryModel->repository();
+    if (!repository)
+        return Selection::NothingLoaded;
+    return repository->available() ? Selection::Available : Selection::Unavailable;
+}
+
+// ---- plain values -------------------------------------------------------------------
+
+void AppState::setLastFolder(const QString &folder)
+{
+    if (m_lastFolder == folder)
+        return;
+    m_lastFolder = folder;
+    emit lastFolderChanged();
+}
+
+void AppState::setNote(const QString &note)
+{
+    m_note = note;
+    emit noteChanged();
+}
+
+void AppState::setWorkflow(int workflow)
+{
+    m_workflow = workflow;
+    emit workflowChanged();
+}
+
+void AppState::setRepositoryHasChanged(bool changed)
+{
+    m_repositoryHasChanged = changed;
+    emit repositoryHasChangedChanged();
+}
+
+void AppState::setBranchNames(const QStringList &local, const QStringList &remote)
+{
+    m_localBranchNames = local;
+    m_remoteBranchNames = remote;
+}
+
+// ---- start-up and loading -----------------------------------------------------------
+
+void AppState::startStartUp()
+{
+    if (m_repositoryModel && m_repositoryModel->hasSelection() && loadedRepositoryAvailable()) {
+        watchSelectedRepository();
+        startLoadRepository();
+        postActiveAction([this]() {
+            setMainState(MainStateOverview);
+            return int(UserAction::ResultSuccess);
+        });
+    } else {
+        resetMainState();
+    }
+    qDebug("startStartUp()");
+}
+
+ActionLoadRepository *AppState::queuedLoad() const
+{
+    for (UserAction *action : m_queue) {
+        if (auto *load = qobject_cast<ActionLoadRepository *>(action))
+            return load;
+    }
+    if (auto *load = qobject_cast<ActionLoadRepository *>(m_activeAction)) {
+        if (!load->started())
+            return load;
+    }
+    return nullptr;
+}
+
+void AppState::startLoadRepository()
+{
+    startLoadRepository(nullptr, nullptr, false);
+}
+
+void AppState::startLoadRepository(Void_FuncT finishAction, void *data, bool reset)
+{
+    // A load that has not started yet reads the state as it will be: the request joins it.
+    // A running one may already have read the old state, so the request waits behind it.
+    if (ActionLoadRepository *waiting = queuedLoad()) {
+        waiting->merge({finishAction, data}, reset);
+        return;
+    }
+    postActiveAction(new ActionLoadRepository(this, {finishAction, data}, reset, this));
+    qDebug("startLoadRepository()");
+}
+
+void AppState::updateCurrentRepositoryStatus()
+{
+    if (!m_repositoryModel)
+        return;
+    ProjectIconChangeHandler *icons = m_repositoryModel->iconChangeHandler();
+    RepositoryModel::Node *node = m_repositoryModel->selectedNode();
+    if (icons && node)
+        icons->refresh(node, m_repositoryModel);
+}
+
+// ---- selection ----------------------------------------------------------------------
+
+void AppState::onRepositoryItemSelected(QVariant index)
+{
+    clearStatusLineError();
+    const QPersistentModelIndex target(index.toModelIndex());
+    postActiveAction([this, target]() {
+        if (!m_repositoryModel)
+            return int(UserAction::ResultFailed);
+        m_repositoryModel->setSelection(QModelIndex(target));
+        watchSelectedRepository();
+        const Repository *repository = m_repositoryModel->repository();
+        if (repository && repository->available()) {
+            setChooserState(ChooserStateNone);
+            setCommitTitle(QString());
+            setCommitBody(QString());
+            setCommitBranch(QString());
+            m_amendCommit = false;
+            m_appliedAmendState = false;
+            emit amendCommitChanged();
+            m_commitBranchUserChoice = false;
+            startLoadRepository(nullptr, nullptr, true);
+            postActiveAction([this]() {
+                setMainState(MainStateOverview);
+                return int(UserAction::ResultSuccess);
+            });
+        } else {
+            if (repository && !m_repositoryModel->isSubmodule(QModelIndex(target))) {
+                messageBox(QStringLiteral("Cannot open! '%1' has no git database at path '%2'")
+                               .arg(repository->name(), repository->path()));
+            }
+            resetMainState();
+            if (blockingCount() <= 0)
+                refreshEnabling();
+        }
+        return int(UserAction::ResultSuccess);
+    });
+}
+
+// ---- add, create, clone, remove ------------------------------------------------------
+
+void AppState::startAddLocalRepository()
+{
+    auto *action = new ActionAddOpenRepository(this, QString(), this);
+    // Ahead of the queue's own handler, which cuts the action's connections to us.
+    connect(action, &UserAction::finished, this, &AppState::determinedActionFinished);
+    startActiveAction(action);
+    determinedActionStarted();
+    if (!action->startOpenRepository()) {
+        // Without a dialog nothing would ever end the action.
+        action->onRejected();
+    }
+    qDebug("startAddLocalRepository()");
+}
+
+void AppState::startCreateNewRepository()
+{
+    QObject *view = getQMLObject(QStringLiteral("newRepositoryView"));
+    if (!view) {
+        qCritical("AppState::startCreateNewRepository(): failed to get newRepositoryView");
+        return;
+    }
+    auto *action = new ActionNewRepository(this, this);
+    // Ahead of the queue's own handler, which cuts the action's connections to us.
+    connect(action, &UserAction::finished, this, &AppState::determinedActionFinished);
+    startActiveAction(action);
+    determinedActionStarted();
+    connect(view, SIGNAL(newRepository(QString)), action, SLOT(onNewRepository(QString)));
+    connect(view, SIGNAL(cancel()), action, SLOT(onCancel()));
+    setMainState(MainStateNewRepositoryView);
+    qDebug("startCreateNewRepository()");
+}
+
+void AppState::startCloneFromServer()
+{
+    QObject *view = getQMLObject(QStringLiteral("cloneRepositoryView"));
+    if (!view) {
+        qCritical("AppState::startCloneFromServer(): failed to get cloneRepositoryView");
+        return;
+    }
+    auto *action = new ActionCloneRepository(this, this);
+    // Ahead of the queue's own handler, which cuts the action's connections to us.
+    connect(action, &UserAction::finished, this, &AppState::determinedActionFinished);
+    startActiveAction(action);
+    determinedActionStarted();
+    connect(view, SIGNAL(cloneRepository(QString, QString)), action, SLOT(onCloneRepository(QString, QString)));
+    connect(view, SIGNAL(cancel()), action, SLOT(onCancel()));
+    setMainState(MainStateCloneRepositoryView);
+    qDebug("startCloneFromServer()");
+}
+
+void AppState::startRemoveLocalRepository()
+{
+    qDebug("startRemoveLocalRepository");
+    const Repository *repository = m_repositoryModel ? m_repositoryModel->repository() : nullptr;
+    if (!repository) {
+        messageBox(QStringLiteral("Can not remove nothing. Please open a repository to remove first."));
+        return;
+    }
+    const QString name = m_repositoryModel->selectionName();
+    if (m_repositoryModel->removeProject(m_repositoryModel->selection())) {
+        setStatusLine(QStringLiteral("Removed '%1'").arg(name));
+        resetMainState();
+    } else {
+        messageBox(QStringLiteral("Failed to remove '%1': %2").arg(name, m_repositoryModel->errorString()));
+    }
+}
+
+// ---- commit form --------------------------------------------------------------------
+
+void AppState::setCommitTitle(const QString &title)
+{
+    m_commitTitle = title;
+    emit commitTitleChanged();
+}
+
+void AppState::setCommitBody(const QString &body)
+{
+    m_commitBody = body;
+    emit commitBodyChanged();
+}
+
+void AppState::setCommitBranch(const QString &branch)
+{
+    m_commitBranch = branch;
+    emit commitBranchChanged();
+}
+
+void AppState::setCommitBranchCheckBoxStatus(bool checked)
+{
+    m_commitBranchCheckBoxStatus = checked;
+    emit commitBranchCheckBoxStatusChanged();
+}
+
+void AppState::setCommitBranchCheckboxUserChoice(bool enabled)
+{
+    m_commitBranchUserChoice = true;
+    setCommitBranchCheckBoxStatus(enabled);
+}
+
+void AppState::setAmendCommit(bool enable)
+{
+    m_amendCommit = enable;
+    emit amendCommitChanged();
+    applyAmendState();
+}
+
+void AppState::restoreAmendCommit(bool amend)
+{
+    // The form saved when amending began is still in the store: keep it for the switch back.
+    m_amendCommit = amend;
+    m_appliedAmendState = amend;
+    emit amendCommitChanged();
+}
+
+void AppState::applyAmendState()
+{
+    if (m_amendCommit == m_appliedAmendState)
+        return;
+    if (m_amendCommit) {
+        Settings::saveCommitForm({m_commitTitle, m_commitBody, m_commitBranch, m_commitBranchUserChoice,
+                                  m_commitBranchCheckBoxStatus});
+        // The form now edits the last commit's message.
+        QByteArray message;
+        const QString path = m_repositoryModel ? m_repositoryModel->currentPath() : QString();
+        if (!path.isEmpty()) {
+            Git git(this, QFile::encodeName(path));
+            git.readCommitMessage("HEAD", &message);
+        }
+        QStringList lines = QString::fromUtf8(message).split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        const QString title = lines.isEmpty() ? QString() : lines.takeFirst();
+        if (!lines.isEmpty() && lines.first().isEmpty())
+            lines.removeFirst();
+        setCommitTitle(title);
+        setCommitBody(lines.join(QLatin1Char('\n')));
+        m_commitBranchUserChoice = true;
+        setCommitBranchCheckBoxStatus(false);
+        setCommitBranchCheckBoxStatus(false);
+        setCommitBranch(QString());
+    } else {
+        const Settings::CommitForm form = Settings::restoreCommitForm();
+        setCommitTitle(form.title);
+        setCommitBody(form.body);
+        setCommitBranchCheckboxUserChoice(form.branchUserChoice);
+        setCommitBranchCheckBoxStatus(form.branchChecked);
+        setCommitBranch(form.branch);
+    }
+    m_appliedAmendState = m_amendCommit;
+}

@@ -1,0 +1,8 @@
+#include "models/FileDiffInterface.h"
+
+FileDiffInterface::FileDiffInterface(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FileDiffInterface::~FileDiffInterface() = default;

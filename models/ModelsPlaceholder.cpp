@@ -1,2 +1,0 @@
-// The models library starts empty; its classes are added here.
-namespace lorvane { int modelsLibraryAnchor = 0; }

@@ -1,0 +1,637 @@
+#include "models/RepositoryModel.h"
+
+#include "git/Git.h"
+#include "git/GitEnvironment.h"
+#include "git/GitExecutor.h"
+#include "git/ReadSubmoduleList.h"
+#include "models/IconChangeExec.h"
+#include "models/ProjectIconChangeHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSettings>
+#include <QUrl>
+
+#include <git2.h>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcScanning, "tarnholt.scanning")
+
+namespace {
+QString localPath(const QByteArray &localUrl)
+{
+    return QUrl(QString::fromUtf8(localUrl)).toLocalFile();
+}
+
+const char *kSortOrderKey = "RepositoryModelSortOrder";
+const char *kProjectsKey = "projects";
+const char *kLoadedKey = "loadedURL";
+}
+
+RepositoryModel::RepositoryModel(GitEnvironment *environment, QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_environment(environment)
+{
+    m_roleNames.insert(RoleName, "name");
+    m_roleNames.insert(RoleSuperProject, "superProject");
+}
+
+RepositoryModel::~RepositoryModel()
+{
+    if (m_iconHandler) {
+        for (Node *root : qAsConst(m_roots))
+            m_iconHandler->removeNode(root);
+    }
+    qDeleteAll(m_roots);
+}
+
+// ---- tree ---------------------------------------------------------------------------
+
+RepositoryModel::Node *RepositoryModel::nodeAt(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex RepositoryModel::indexOf(const Node *node) const
+{
+    if (!node)
+        return QModelIndex();
+    const QList<Node *> &list = node->parent ? node->parent->children : m_roots;
+    const int row = list.indexOf(const_cast<Node *>(node));
+    if (row < 0)
+        return QModelIndex();
+    return createIndex(row, 0, const_cast<Node *>(node));
+}
+
+QModelIndex RepositoryModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return QModelIndex();
+    const QList<Node *> &list = parent.isValid() ? nodeAt(parent)->children : m_roots;
+    if (row >= list.size())
+        return QModelIndex();
+    return createIndex(row, 0, list.at(row));
+}
+
+QModelIndex RepositoryModel::parent(const QModelIndex &child) const
+{
+    const Node *node = nodeAt(child);
+    return node ? indexOf(node->parent) : QModelIndex();
+}
+
+int RepositoryModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return parent.isValid() ? nodeAt(parent)->children.size() : m_roots.size();
+}
+
+int RepositoryModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant RepositoryModel::data(const QModelIndex &index, int role) const
+{
+    Node *node = nodeAt(index);
+    if (!node)
+        return QVariant();
+    switch (role) {
+    case RoleName:
+        return QVariant::fromValue(&node->repository);
+    case RoleSuperProject: {
+        const Node *top = node;
+        while (top->parent)
+            top = top->parent;
+        return top->repository.name();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> RepositoryModel::roleNames() const
+{
+    return m_roleNames;
+}
+
+void RepositoryModel::forEachNode(const std::function<void(Node *)> &visit) const
+{
+    // Depth first, children after their parent.
+    std::function<void(Node *)> walk = [&](Node *node) {
+        visit(node);
+        for (Node *child : qAsConst(node->children))
+            walk(child);
+    };
+    for (Node *root : m_roots)
+        walk(root);
+}
+
+RepositoryModel::Node *RepositoryModel::findNode(const QByteArray &localUrl) const
+{
+    Node *found = nullptr;
+    forEachNode([&](Node *node) {
+        if (!found && node->repository.localURL() == localUrl)
+            found = node;
+    });
+    return found;
+}
+
+bool RepositoryModel::isAttached(const Node *node) const
+{
+    while (node && node->parent)
+        node = node->parent;
+    return node && m_roots.contains(const_cast<Node *>(node));
+}
+
+RepositoryModel::Node *RepositoryModel::createNode(const QByteArray &localUrl)
+{
+    auto *node = new Node(m_environment, localUrl);
+    connect(&node->repository, &Repository::statusIconChanged, this, &RepositoryModel::todoCountChanged);
+    return node;
+}
+
+void RepositoryModel::nodeChanged(Node *node)
+{
+    const QModelIndex index = indexOf(node);
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
+
+// ---- availability -------------------------------------------------------------------
+
+bool RepositoryModel::isGitRepositoryAvailable(const QByteArray &localUrl)
+{
+    if (localUrl.isEmpty())
+        return false;
+    const QString path = QDir::toNativeSeparators(localPath(localUrl));
+    const QString gitEntry = path + QDir::separator() + QStringLiteral(".git");
+    if (path.isEmpty() || !QFileInfo::exists(gitEntry)) {
+        qCDebug(lcScanning, "RepositoryModel::isGitRepositoryAvailable(%s): failed to find gitfile",
+                localUrl.constData());
+        return false;
+    }
+    Git git(EmptyEnvironment::instance(), QFile::encodeName(path));
+    if (!git.repositoryExists()) {
+        qCDebug(lcScanning, "RepositoryModel::isGitRepositoryAvailable(%s): failed to verify git database",
+                localUrl.constData());
+        return false;
+    }
+    return true;
+}
+
+QByteArray RepositoryModel::headBranchName(const QString &path)
+{
+    git_repository *repository = nullptr;
+    if (git_repository_open(&repository, QFile::encodeName(path).constData()) < 0)
+        return QByteArray();
+    QByteArray name;
+    git_reference *head = nullptr;
+    if (git_repository_head(&head, repository) == 0) {
+        if (git_reference_is_branch(head))
+            name = git_reference_shorthand(head);
+        git_reference_free(head);
+    }
+    git_repository_free(repository);
+    return name;
+}
+
+QByteArray RepositoryModel::normalizedUrl(const QByteArray &url)
+{
+    const QUrl parsed(QString::fromUtf8(url));
+    if (!parsed.isLocalFile())
+        return url;
+    const QString path = QDir::cleanPath(parsed.toLocalFile());
+    return QUrl::fromLocalFile(path).toString().toUtf8();
+}
+
+// ---- ordering -----------------------------------------------------------------------
+
+const RepositoryModel::SortKey &RepositoryModel::sortKey(const Node *node, KeyCache &cache) const
+{
+    SortKey &key = cache[node];
+    if (!key.computed) {
+        key.computed = true;
+        Git git(EmptyEnvironment::instance(), QFile::encodeName(node->repository.path()));
+        key.opens = isGitRepositoryAvailable(node->repository.localURL()) && git.libGitInitIfNeeded();
+        if (key.opens)
+            key.time = git.repositoryDateTime();
+    }
+    return key;
+}
+
+bool RepositoryModel::lessThan(const Node *a, const Node *b, KeyCache &cache) const
+{
+    if (m_sortOrder == SortAlpha)
+        return a->repository.name() < b->repository.name();
+    // Each repository is opened once per sort, not once per comparison.
+    const SortKey ka = sortKey(a, cache);
+    const SortKey &kb = sortKey(b, cache);
+    if (ka.opens != kb.opens)
+        return ka.opens;
+    if (!ka.opens)
+        return false;
+    if (ka.time.isValid() != kb.time.isValid())
+        return ka.time.isValid();
+    return ka.time.isValid() && ka.time > kb.time;
+}
+
+void RepositoryModel::sortChildren(QList<Node *> &nodes, KeyCache &cache)
+{
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&](const Node *a, const Node *b) { return lessThan(a, b, cache); });
+    for (Node *node : qAsConst(nodes))
+        sortChildren(node->children, cache);
+}
+
+void RepositoryModel::setSortOrder(SortOrder order)
+{
+    const QByteArray selected = hasSelection() ? selectedNode()->repository.localURL() : QByteArray();
+    m_sortOrder = order;
+    beginResetModel();
+    KeyCache cache;
+    sortChildren(m_roots, cache);
+    endResetModel();
+    // The reset invalidated the selection; find it again by its URL.
+    m_selection = QPersistentModelIndex();
+    if (!selected.isEmpty()) {
+        if (Node *node = findNode(selected))
+            m_selection = indexOf(node);
+    }
+    emit sortOrderChanged();
+}
+
+// ---- adding -------------------------------------------------------------------------
+
+RepositoryModel::Node *RepositoryModel::addChild(const QByteArray &localUrl, Node *parent)
+{
+    for (Node *sibling : qAsConst(siblings(parent))) {
+        if (sibling->repository.localURL() == localUrl)
+            return sibling;
+    }
+    Node *node = createNode(localUrl);
+    node->parent = parent;
+    insertSorted(node);
+    return node;
+}
+
+void RepositoryModel::insertSorted(Node *node)
+{
+    QList<Node *> &list = siblings(node->parent);
+    KeyCache cache;
+    int position = 0;
+    while (position < list.size() && !lessThan(node, list.at(position), cache))
+        ++position;
+    const bool attached = node->parent ? isAttached(node->parent) : true;
+    if (attached)
+        beginInsertRows(indexOf(node->parent), position, position);
+    list.insert(position, node);
+    if (attached)
+        endInsertRows();
+    if (!node->parent)
+        emit rootCountChanged(m_roots.size());
+}
+
+bool RepositoryModel::loadSubmodules(Node *node)
+{
+    if (!node || !node->repository.available())
+        return true;
+    const QString path = node->repository.path();
+    ReadSubmoduleList reader;
+    GitExecutor executor(m_environment, ReadSubmoduleList::arguments(), &reader);
+    if (!executor.start(path)) {
+        qCritical("RepositoryModel,loadSubmodules(): failed to start submodule list process");
+        return false;
+    }
+    int exitCode = -1;
+    executor.waitForFinished(&exitCode);
+    if (exitCode != 0) {
+        qCritical("RepositoryModel,loadSubmodules(): submodule listing failed (code %i): %s", exitCode,
+                  reader.error().constData());
+        return false;
+    }
+    const QDir base(path);
+    QList<Node *> added;
+    for (const QString &submodule : reader.submodulePaths()) {
+        const QString absolute = QDir::cleanPath(base.absoluteFilePath(submodule));
+        added.append(addChild(QUrl::fromLocalFile(absolute).toString().toUtf8(), node));
+    }
+    bool ok = true;
+    for (Node *child : qAsConst(added))
+        ok = loadSubmodules(child) && ok;
+    return ok;
+}
+
+RepositoryModel::Node *RepositoryModel::addDirectory(const QByteArray &url)
+{
+    const QByteArray normalized = normalizedUrl(url);
+    if (!isGitRepositoryAvailable(normalized)) {
+        m_errorString = QStringLiteral("No git repository found here.");
+        return nullptr;
+    }
+    return addDirectoryNew(normalized);
+}
+
+RepositoryModel::Node *RepositoryModel::addDirectoryNew(const QByteArray &url)
+{
+    const QByteArray normalized = normalizedUrl(url);
+    for (Node *root : qAsConst(m_roots)) {
+        if (root->repository.localURL() == normalized)
+            return root;
+    }
+    // Submodules are listed before the node enters the tree, so the views see it whole.
+    Node *node = createNode(normalized);
+    if (!loadSubmodules(node)) {
+        delete node;
+        m_errorString = QStringLiteral("Fatal error, please check logs for details.");
+        return nullptr;
+    }
+    insertSorted(node);
+    return node;
+}
+
+// ---- selection ----------------------------------------------------------------------
+
+RepositoryModel::Node *RepositoryModel::selectedNode() const
+{
+    return m_selection.isValid() ? nodeAt(m_selection) : nullptr;
+}
+
+void RepositoryModel::emitSelectionSignals()
+{
+    Node *node = selectedNode();
+    emit selectionChanged(m_selection);
+    emit hasSelectionChanged(node != nullptr);
+    emit selectionNameChanged(selectionName());
+    emit terminalChanged(node ? node->terminal : nullptr);
+    emit currentRepositoryChanged(node ? &node->repository : nullptr);
+}
+
+void RepositoryModel::setSelection(const QModelIndex &index)
+{
+    if (QModelIndex(m_selection) == index && m_selection.isValid() == index.isValid())
+        return;
+    m_selection = index.isValid() ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    emitSelectionSignals();
+}
+
+void RepositoryModel::setSelection(const QString &localUrl)
+{
+    Node *node = findNode(localUrl.toUtf8());
+    if (!node) {
+        qCritical("RepositoryModel::setSelection('%s'): Selection not found!", qUtf8Printable(localUrl));
+        return;
+    }
+    setSelection(indexOf(node));
+}
+
+QString RepositoryModel::selectionName() const
+{
+    const Node *node = selectedNode();
+    if (!node)
+        return QString();
+    QString name = node->repository.name();
+    const QString separator = QDir::toNativeSeparators(QStringLiteral("//"));
+    for (const Node *ancestor = node->parent; ancestor; ancestor = ancestor->parent)
+        name = ancestor->repository.name() + separator + name;
+    return name;
+}
+
+Repository *RepositoryModel::repository() const
+{
+    Node *node = selectedNode();
+    return node ? &node->repository : nullptr;
+}
+
+QString RepositoryModel::currentPath() const
+{
+    Node *node = selectedNode();
+    return node ? node->repository.path() : QString();
+}
+
+QObject *RepositoryModel::terminal() const
+{
+    Node *node = selectedNode();
+    return node ? node->terminal : nullptr;
+}
+
+void RepositoryModel::setTerminal(QObject *terminal)
+{
+    Node *node = selectedNode();
+    if (!node) {
+        qCritical("RepositoryModel::setTerminal(): can not set terminal on non-existent repository");
+        return;
+    }
+    node->terminal = terminal;
+    emit terminalChanged(terminal);
+}
+
+bool RepositoryModel::isSubmodule(const QModelIndex &index) const
+{
+    const Node *node = nodeAt(index);
+    return node && node->parent;
+}
+
+QString RepositoryModel::getRemoteBranch(const QString &branch) const
+{
+    const Node *node = selectedNode();
+    if (!node || branch.isEmpty())
+        return QString();
+    Git git(m_environment, QFile::encodeName(node->repository.path()));
+    const QByteArray upstream = git.remoteTrackingBranch(branch.toUtf8());
+    if (upstream.isEmpty() || git.ref2Oid(upstream).isEmpty())
+        return QString();
+    return QString::fromUtf8(upstream);
+}
+
+// ---- expansion ----------------------------------------------------------------------
+
+int RepositoryModel::visibleChildrenCount() const
+{
+    int count = 0;
+    std::function<void(const Node *)> walk = [&](const Node *node) {
+        if (!node->expanded)
+            return;
+        for (const Node *child : node->children) {
+            ++count;
+            walk(child);
+        }
+    };
+    for (const Node *root : m_roots)
+        walk(root);
+    return count;
+}
+
+void RepositoryModel::setExpanded(const QModelIndex &index, bool expanded)
+{
+    Node *node = nodeAt(index);
+    if (!node || node->expanded == expanded)
+        return;
+    node->expanded = expanded;
+    emit visibleChildrenCountChanged(visibleChildrenCount());
+}
+
+void RepositoryModel::restoreExpandedState(QObject *view)
+{
+    if (!view)
+        return;
+    // Every node, parents first, so the view can expand a child whose parent it just opened.
+    bool any = false;
+    forEachNode([&](Node *node) {
+        if (!node->expanded)
+            return;
+        QMetaObject::invokeMethod(view, "expand", Q_ARG(QVariant, QVariant::fromValue(indexOf(node))));
+        any = true;
+    });
+    if (any)
+        emit visibleChildrenCountChanged(visibleChildrenCount());
+}
+
+void RepositoryModel::saveExpandedState(QObject *view)
+{
+    if (!view)
+        return;
+    forEachNode([&](Node *node) {
+        QVariant answer;
+        if (!QMetaObject::invokeMethod(view, "isExpanded", Q_RETURN_ARG(QVariant, answer),
+                                       Q_ARG(QVariant, QVariant::fromValue(indexOf(node)))))
+            return;
+        if (answer.userType() == QMetaType::Bool)
+            node->expanded = answer.toBool();
+    });
+}
+
+// ---- counting -----------------------------------------------------------------------
+
+int RepositoryModel::todoCount() const
+{
+    const QString check = Repository::iconGlyph(Repository::IconCheck);
+    int count = 0;
+    forEachNode([&](Node *node) {
+        if (node->repository.storedIcon() != check && node->repository.available())
+            ++count;
+    });
+    return count;
+}
+
+// ---- removing -----------------------------------------------------------------------
+
+bool RepositoryModel::removeProject(const QModelIndex &index)
+{
+    Node *node = nodeAt(index);
+    if (node && node->parent) {
+        m_errorString = tr("You can only remove superprojects");
+        return false;
+    }
+    const int row = node ? m_roots.indexOf(node) : -1;
+    if (row < 0) {
+        qCritical("RepositoryModel::removeProject(): failed to remove '%s' with index: %i",
+                  node ? node->repository.localURL().constData() : "", index.row());
+        return false;
+    }
+    // A selection anywhere inside the removed subtree goes away first.
+    for (const Node *selected = selectedNode(); selected; selected = selected->parent) {
+        if (selected == node) {
+            setSelection(QModelIndex());
+            break;
+        }
+    }
+    // Queued or running scans hold the nodes: drop them before the nodes are freed.
+    if (m_iconHandler)
+        m_iconHandler->removeNode(node);
+    const bool wasExpanded = node->expanded && !node->children.isEmpty();
+    beginRemoveRows(QModelIndex(), row, row);
+    m_roots.removeAt(row);
+    endRemoveRows();
+    if (wasExpanded)
+        emit visibleChildrenCountChanged(visibleChildrenCount());
+    emit rootCountChanged(m_roots.size());
+    delete node;
+    emit todoCountChanged();
+    return true;
+}
+
+// ---- settings -----------------------------------------------------------------------
+
+void RepositoryModel::readSettings(QSettings &settings)
+{
+    const QString order = settings.value(QLatin1String(kSortOrderKey)).toString();
+    if (order == QLatin1String("Alpha"))
+        m_sortOrder = SortAlpha;
+    else
+        m_sortOrder = SortDate;
+
+    // All projects first, one sort at the end: sorting by date opens each repository once.
+    const int count = settings.beginReadArray(QLatin1String(kProjectsKey));
+    QList<QPair<QByteArray, bool>> projects;
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        const QByteArray url = settings.value(QStringLiteral("localURL")).toByteArray();
+        if (!url.isEmpty())
+            projects.append({url, settings.value(QStringLiteral("expanded")).toBool()});
+    }
+    settings.endArray();
+
+    beginResetModel();
+    for (const auto &project : qAsConst(projects)) {
+        bool duplicate = false;
+        for (Node *root : qAsConst(m_roots))
+            duplicate = duplicate || root->repository.localURL() == project.first;
+        if (duplicate)
+            continue;
+        Node *node = createNode(project.first);
+        node->expanded = project.second;
+        m_roots.append(node);
+        loadSubmodules(node);
+    }
+    KeyCache cache;
+    sortChildren(m_roots, cache);
+    endResetModel();
+    emit rootCountChanged(m_roots.size());
+    emit visibleChildrenCountChanged(visibleChildrenCount());
+
+    if (m_iconHandler) {
+        for (Node *root : qAsConst(m_roots))
+            m_iconHandler->addIconChangeExec(root, this);
+    }
+
+    const QVariant loaded = settings.value(QLatin1String(kLoadedKey));
+    if (loaded.canConvert<QString>() && !loaded.toString().isEmpty())
+        setSelection(loaded.toString());
+}
+
+void RepositoryModel::writeProjects(QSettings &settings) const
+{
+    settings.remove(QLatin1String(kProjectsKey));
+    settings.beginWriteArray(QLatin1String(kProjectsKey), m_roots.size());
+    for (int i = 0; i < m_roots.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("localURL"), m_roots.at(i)->repository.localURL());
+        settings.setValue(QStringLiteral("expanded"), m_roots.at(i)->expanded);
+    }
+    settings.endArray();
+}
+
+void RepositoryModel::setWriteThrough(bool on)
+{
+    disconnect(m_writeThrough);
+    if (!on)
+        return;
+    m_writeThrough = connect(this, &RepositoryModel::rootCountChanged, this, [this] {
+        QSettings settings;
+        writeProjects(settings);
+    });
+}
+
+void RepositoryModel::writeSettings(QSettings &settings) const
+{
+    const Node *node = selectedNode();
+    settings.setValue(QLatin1String(kLoadedKey),
+                      node ? QString::fromUtf8(node->repository.localURL()) : QString());
+    writeProjects(settings);
+    settings.setValue(QLatin1String(kSortOrderKey),
+                      m_sortOrder == SortAlpha ? QStringLiteral("Alpha") : QStringLiteral("ActivityTime"));
+}
