@@ -4,6 +4,8 @@
 #include "app/Logger.h"
 #include "app/UserAction.h"
 #include "app/WaitingScreen.h"
+#include "models/RepositoryModel.h"
+#include "terminal/TerminalOutput.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -363,10 +365,21 @@ void AppState::terminalOut(QString string)
     const int newlines = string.count(QLatin1Char('\n'));
     for (int i = 0; i < newlines; ++i)
         progressIncrement();
+    QObject *terminal = m_repositoryModel ? m_repositoryModel->terminal() : nullptr;
+    if (!terminal)
+        return;
+    if (!m_terminalOutput)
+        m_terminalOutput = std::make_unique<TerminalOutput>(terminal);
+    m_terminalOutput->log(string);
 }
 
 void AppState::terminalOutFinish()
 {
+    // finish() turns the event loop while it waits: output or another finish arriving
+    // meanwhile gets a sink of its own instead of this one, which is going away.
+    std::unique_ptr<TerminalOutput> output = std::move(m_terminalOutput);
+    if (output)
+        output->finish();
 }
 
 // ---- the repository model's view of the selection -----------------------------------

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ActionAddOpenRepository;
 class ActionCloneRepository;
@@ -26,6 +27,7 @@ class RefsProvider;
 class RepositoryModel;
 class UserAction;
 class UserActionDeferrable;
+class TerminalOutput;
 
 // The one object through which the views see and drive the program (`theState`).
 // The core lives in app/AppState.cpp; each workflow implements its members in its own
@@ -343,6 +345,8 @@ private:
     DiffModel *m_diffModel = nullptr;
     LogModel *m_logModel = nullptr;
     RepositoryModel *m_repositoryModel = nullptr;
+    // The sink of the command log into the built-in terminal, made on first use.
+    std::unique_ptr<TerminalOutput> m_terminalOutput;
     DiffModel *m_stagingDiffModel = nullptr;
     DiffModel *m_workDirDiffModel = nullptr;
     RefsProvider *m_refsProvider = nullptr;

@@ -1,7 +1,22 @@
 #include "app/Shortcut.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+
+namespace {
+// Whether the focused object takes text input: it answers the input-method query with
+// "enabled", as text fields, editors and the terminal do (read-only texts do not).
+bool focusTakesTextInput()
+{
+    QObject *focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+}
 
 Shortcut::Shortcut(QObject *parent)
     : QObject(parent)
@@ -29,6 +44,14 @@ void Shortcut::setEnabled(bool enabled)
     emit enabledChanged();
 }
 
+void Shortcut::setYieldToTextInput(bool yield)
+{
+    if (m_yieldToTextInput == yield)
+        return;
+    m_yieldToTextInput = yield;
+    emit yieldToTextInputChanged();
+}
+
 bool Shortcut::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -38,7 +61,7 @@ bool Shortcut::eventFilter(QObject *, QEvent *event)
                                 || key == Qt::Key_Alt;
         if (!m_sequence.isEmpty() && m_enabled && !isModifier && !m_pressed) {
             const QKeySequence pressed(int(keyEvent->modifiers()) | key);
-            if (pressed == m_sequence) {
+            if (pressed == m_sequence && !(m_yieldToTextInput && focusTakesTextInput())) {
                 m_pressed = true;
                 emit activated();
                 return true;

@@ -1,94 +1,98 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
+import "Style"
 
-// Shows notifications and questions over the window. Each question returns a box
-// object whose answer signal carries the user's choice.
+// Shows notifications and questions over the window ("messageBox"). Each question returns
+// a fresh answer object whose signal carries the user's choice, so an answer reaches only
+// the question it belongs to; the boxes themselves are made once per kind and reused.
 Item {
     id: host
     property bool open: false
-    property string title: ""
-    property string message: ""
-    property bool isQuestion: false
-    property bool isTextQuestion: false
-    property bool password: false
-    property bool guideYes: false
-    property bool guideNo: false
-    property QtObject box: null
-
+    property QtObject pending: null
+    property string kind: ""
     visible: open
-    z: 1000
 
     Component {
-        id: boxComponent
+        id: answerComponent
         QtObject {
             signal answer(bool answer)
             signal answerText(string answer)
         }
     }
+    Component {
+        id: boxComponent
+        NotificationBox {
+            anchors.fill: parent
+            visible: host.open && host.kind === kind
+            onFinished: host.finish(value, text)
+        }
+    }
+    property var boxes: ({})
+    property Item current: null
 
-    function show(aTitle, aMessage, question, textQuestion) {
-        title = aTitle
-        message = aMessage
-        isQuestion = question
-        isTextQuestion = textQuestion
-        answerField.text = ""
-        if (box)
-            box.destroy()
-        box = question ? boxComponent.createObject(host) : null
+    function boxOf(aKind) {
+        var box = boxes[aKind]
+        if (!box) {
+            box = boxComponent.createObject(frame, { kind: aKind })
+            boxes[aKind] = box
+        }
         return box
     }
-    function openErrorMessageBox(aMessage) { guideYes = false; guideNo = false; return show("Error", aMessage, false, false) }
-    function openErrorMessageBoxTitle(aTitle, aMessage) { guideYes = false; guideNo = false; return show(aTitle, aMessage, false, false) }
-    function openQuestionMessageBox(aTitle, aMessage) { guideYes = false; guideNo = false; return show(aTitle, aMessage, true, false) }
-    function openQuestionMessageBoxGuide(aTitle, aMessage, yes, no) { guideYes = yes; guideNo = no; return show(aTitle, aMessage, true, false) }
-    function openTextQuestionBox(aTitle, aMessage, isPassword) {
-        guideYes = false; guideNo = false; password = isPassword
-        return show(aTitle, aMessage, true, true)
+    function show(aKind, title, message, yes, no, password) {
+        if (pending) {
+            pending.destroy()
+            pending = null
+        }
+        var box = boxOf(aKind)
+        current = box
+        box.title = title
+        box.message = message
+        box.guideYes = yes
+        box.guideNo = no
+        box.password = password
+        kind = aKind
+        box.prepare()
+        pending = answerComponent.createObject(host)
+        return pending
     }
-    function finish(value) {
-        var current = box
-        box = null
+    function openErrorMessageBox(message) { return show("error", "Error", message, false, false, false) }
+    function openErrorMessageBoxTitle(title, message) { return show("error", title, message, false, false, false) }
+    function openQuestionMessageBox(title, message) { return show("question", title, message, false, false, false) }
+    function openQuestionMessageBoxGuide(title, message, guideYes, guideNo) {
+        return show("question", title, message, guideYes, guideNo, false)
+    }
+    function openTextQuestionBox(title, message, password) { return show("text", title, message, false, false, password) }
+
+    function finish(value, text) {
+        var current = pending
+        var answeredKind = kind
+        pending = null
         open = false
-        if (current) {
-            if (isTextQuestion)
-                current.answerText(value ? answerField.text : "")
-            else
-                current.answer(value)
-            current.destroy()
-        }
+        if (!current)
+            return
+        if (answeredKind === "text")
+            current.answerText(value ? text : "")
+        else
+            current.answer(value)
+        current.destroy()
     }
 
-    Rectangle { anchors.fill: parent; color: "#80000000" }
-    MouseArea { anchors.fill: parent }
-
+    // Swallows clicks and wheel turns meant for the views below.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onWheel: wheel.accepted = true
+    }
     Rectangle {
+        anchors.fill: parent
+        color: "#000000"
+        opacity: 0.35
+    }
+    Item {
+        id: frame
         anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 520)
-        height: content.implicitHeight + 40
-        radius: 4
-        color: "white"
-        Column {
-            id: content
-            anchors.fill: parent
-            anchors.margins: 20
-            spacing: 12
-            Label { objectName: "messageBoxTitle"; text: host.title; font.bold: true; font.pixelSize: 18 }
-            Label { objectName: "messageBoxMessage"; text: host.message; width: parent.width; wrapMode: Text.Wrap }
-            TextField {
-                id: answerField
-                objectName: "messageBoxText"
-                visible: host.isTextQuestion
-                width: parent.width
-                echoMode: host.password ? TextInput.Password : TextInput.Normal
-            }
-            Row {
-                spacing: 10
-                anchors.right: parent.right
-                Button { objectName: "messageBoxNo"; text: "No"; visible: host.isQuestion && !host.isTextQuestion; highlighted: host.guideNo; onClicked: host.finish(false) }
-                Button { objectName: "messageBoxCancel"; text: "Cancel"; visible: host.isTextQuestion; onClicked: host.finish(false) }
-                Button { objectName: "messageBoxYes"; text: "Yes"; visible: host.isQuestion && !host.isTextQuestion; highlighted: host.guideYes; onClicked: host.finish(true) }
-                Button { objectName: "messageBoxOk"; text: "OK"; visible: !host.isQuestion || host.isTextQuestion; onClicked: host.finish(true) }
-            }
-        }
+        // As tall as the message needs, within the window's margins.
+        width: Math.min(parent.width - 100 * Scaling.dpr, 760 * Scaling.dpr)
+        height: Math.min(parent.height - 100 * Scaling.dpr,
+                         host.current ? host.current.implicitHeight : 0)
     }
 }

@@ -1,36 +1,277 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
-import QtQuick.Controls 2.15
+import Qt.labs.settings 1.0
+import tarnholt 1.0
+import "Style"
 
-ApplicationWindow {
+// The root window: chooser on the left, head line and action area on the right, footer
+// at the bottom; message boxes and the help overlay above everything.
+Window {
     id: root
     objectName: "mainWindow"
-    width: 1280
-    height: 800
     visible: true
     title: "Lorvane"
+    color: Colors.actionAreaBackground
 
-    Component.onCompleted: theState.mainWindowIsShown()
+    // Scale of every size: 1.0 at normal display scaling, about 1.5 at 150 %.
+    readonly property real dpr: Qt.platform.os === "osx" ? 1 : scaleMetrics.advanceWidth / 400
+    minimumWidth: 640 * dpr
+    minimumHeight: 320 * dpr
+    width: 1024 * dpr
+    height: 768 * dpr
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
-        Label {
-            objectName: "mainStateLabel"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: theState.mainState
-            font.pixelSize: 28
+    // Remembered layout (0: not placed yet).
+    property bool showHelpOverlay: true
+    property real leftAreaWidth: 0
+    property real footerHandlePos: 0
+    property bool footerOpen: false
+
+    readonly property real headLineHeight: 40 * dpr
+    readonly property real chooserMinimum: 200 * dpr
+    readonly property real chooserMaximum: Math.max(chooserMinimum, width / 2)
+    readonly property real footerMinimum: headLineHeight
+    readonly property real footerMaximum: height * 0.9
+    readonly property real chooserWidth: Math.max(chooserMinimum, Math.min(chooserMaximum, leftAreaWidth))
+    readonly property real footerTop: footerOpen
+                                      ? Math.max(footerMinimum, Math.min(footerMaximum, footerHandlePos))
+                                      : height - footer.barHeight
+    readonly property var repositoryModel: typeof theRepositoryModel !== "undefined" ? theRepositoryModel : null
+    readonly property bool chooserOpen: theState.chooserState === "open"
+
+    Settings {
+        property alias x: root.x
+        property alias y: root.y
+        property alias width: root.width
+        property alias height: root.height
+        property alias showHelpOverlay: root.showHelpOverlay
+        property alias leftAreaWidth: root.leftAreaWidth
+        property alias footerHandlePos: root.footerHandlePos
+        property alias footerOpen: root.footerOpen
+    }
+
+    TextMetrics {
+        id: scaleMetrics
+        text: "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+    }
+    Binding {
+        target: Scaling
+        property: "dpr"
+        value: root.dpr
+    }
+
+    function clamp(value, low, high) { return Math.max(low, Math.min(high, value)) }
+    function placeHandles() {
+        leftAreaWidth = leftAreaWidth === 0 ? chooserMaximum * 2 / 3 : clamp(leftAreaWidth, chooserMinimum, chooserMaximum)
+        footerHandlePos = footerHandlePos === 0 ? height - footerMaximum * 2 / 3
+                                                : clamp(footerHandlePos, footerMinimum, footerMaximum)
+    }
+    function clearVersionSelection() { footer.clearVersionSelection() }
+    function toggleHelpOverlay() {
+        showHelpOverlay = !showHelpOverlay
+        if (!showHelpOverlay)
+            clearVersionSelection()
+    }
+
+    Component.onCompleted: {
+        theState.mainWindowIsShown()
+        console.log("Platform: '" + Qt.platform.os + "'")
+        console.log("device pixel ratio: " + dpr)
+        placeHandles()
+    }
+
+    // A click on the empty background takes the keyboard focus from inputs (so the window's
+    // shortcuts apply again) and clears the version selection.
+    MouseArea {
+        objectName: "background"
+        anchors.fill: parent
+        onPressed: forceActiveFocus()
+        onClicked: root.clearVersionSelection()
+    }
+
+    HeadLine {
+        id: headLine
+        objectName: "headLine"
+        x: root.chooserWidth
+        y: 0
+        width: root.width - x
+        height: root.headLineHeight
+    }
+
+    // Right of the control column: it takes the column's place while the column is out of view.
+    Item {
+        id: actionArea
+        objectName: "actionArea"
+        x: root.chooserOpen ? root.chooserWidth : Math.max(0, controlColumn.x + controlColumn.width)
+        y: root.headLineHeight
+        width: root.width - x
+        height: root.footerTop - y
+        clip: true
+        readonly property string state: theState.mainState
+        property real slide: 0
+        onStateChanged: slideIn.restart()
+
+        NumberAnimation {
+            id: slideIn
+            target: actionArea
+            property: "slide"
+            from: 40 * root.dpr
+            to: 0
+            duration: 200
+            easing.type: Easing.OutQuad
         }
-        Label {
-            objectName: "statusLine"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: theState.statusLine
+
+        Item {
+            id: views
+            anchors.fill: parent
+            anchors.leftMargin: actionArea.slide
+
+            LazyView {
+                shown: actionArea.state === "Overview"
+                sourceComponent: Component { OverviewView { objectName: "overview" } }
+            }
+            LazyView {
+                shown: actionArea.state === "GuideView"
+                sourceComponent: Component { GuideView { objectName: "guideView" } }
+            }
+            // These two exist from the start: the native side connects to them by name
+            // before it shows them.
+            NewRepositoryView {
+                objectName: "newRepositoryView"
+                anchors.fill: parent
+                visible: actionArea.state === "NewRepositoryView"
+            }
+            CloneRepositoryView {
+                objectName: "cloneRepositoryView"
+                anchors.fill: parent
+                visible: actionArea.state === "CloneRepositoryView"
+            }
+            LazyView {
+                shown: actionArea.state === "Scanning"
+                sourceComponent: Component { WaitingView { objectName: "waitingView" } }
+            }
+            LazyView {
+                shown: actionArea.state === "UnavailableRepository"
+                sourceComponent: Component { UnavailableView { objectName: "unavailableView" } }
+            }
         }
     }
 
+    ControlColumn {
+        id: controlColumn
+        objectName: "controlColumn"
+        readonly property bool shown: root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection)
+        x: shown ? 0 : -width
+        y: root.headLineHeight
+        width: root.chooserWidth
+        height: root.footerTop - y
+        visible: shown || x > -width
+        Behavior on x { NumberAnimation { duration: 200 } }
+        onClickedButton: root.clearVersionSelection()
+    }
+
+    RepositoryChooser {
+        id: chooser
+        objectName: "repositoryChooser"
+        x: 0
+        y: 0
+        width: root.chooserWidth
+        height: root.footerTop
+        open: root.chooserOpen
+        enabled: theState.repositoryEnabled
+        onClickedHeadLine: theState.onClickedHeadLine()
+        onClickedItem: {
+            if (typeof theState.onRepositoryItemSelected === "function")
+                theState.onRepositoryItemSelected(index)
+        }
+        onPickedAt: headLine.animateFrom(Qt.point(point.x - root.chooserWidth, point.y))
+    }
+
+    // Drag handle between the chooser and the action area.
+    Item {
+        id: chooserHandle
+        objectName: "chooserHandle"
+        x: root.chooserWidth - width / 2
+        y: 0
+        width: 8 * root.dpr
+        height: root.footerTop
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SplitHCursor
+            property real pressX: 0
+            onPressed: pressX = mouse.x
+            onPositionChanged: {
+                var wanted = chooserHandle.x + width / 2 + mouse.x - pressX
+                root.leftAreaWidth = root.clamp(wanted, root.chooserMinimum, root.chooserMaximum)
+            }
+        }
+    }
+
+    Footer {
+        id: footer
+        objectName: "footer"
+        x: 0
+        y: root.footerTop
+        width: root.width
+        height: root.height - y
+        open: root.footerOpen
+        onToggleHelp: root.toggleHelpOverlay()
+        onToggleOpen: root.footerOpen = !root.footerOpen
+    }
+
+    // Drag handle on the footer's top edge; it moves the footer only while it is open.
+    Item {
+        id: footerHandle
+        objectName: "footerHandle"
+        x: 0
+        y: root.footerTop - height / 2
+        width: root.width
+        height: 8 * root.dpr
+        enabled: root.footerOpen
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SplitVCursor
+            property real pressY: 0
+            onPressed: pressY = mouse.y
+            onPositionChanged: {
+                var wanted = root.footerTop + mouse.y - pressY
+                root.footerHandlePos = root.clamp(wanted, root.footerMinimum, root.footerMaximum)
+            }
+        }
+    }
+
+    // Above everything but the help overlay; while a box is open it comes above the
+    // overlay too, so a question asked at first start can be seen and answered.
     MessageBoxHost {
         id: messageBox
         objectName: "messageBox"
         anchors.fill: parent
+        z: open ? 2 : 0
     }
+
+    LazyView {
+        z: 1
+        shown: root.showHelpOverlay
+        sourceComponent: Component {
+            HelpOverlay {
+                objectName: "helpOverlay"
+                onClicked: root.toggleHelpOverlay()
+            }
+        }
+    }
+
+    Shortcut { key: "F1"; onActivated: root.toggleHelpOverlay() }
+    Shortcut {
+        key: "F5"
+        enabled: typeof theState.startLoadRepository === "function"
+        onActivated: theState.startLoadRepository()
+    }
+    Shortcut { key: "F7"; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
+    Shortcut {
+        key: "F3"
+        enabled: theState.downloadUrl !== undefined
+        onActivated: Qt.openUrlExternally(theState.downloadUrl)
+    }
+    // Text inputs and the terminal keep these keys (Ctrl+W deletes a word in a shell).
+    Shortcut { key: "Ctrl+W"; yieldToTextInput: true; onActivated: Qt.quit() }
+    Shortcut { key: "Ctrl+Q"; yieldToTextInput: true; onActivated: Qt.quit() }
 }

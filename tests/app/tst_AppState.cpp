@@ -1,12 +1,19 @@
 #include "app/AppState.h"
 #include "app/UserAction.h"
 #include "app/WaitingScreen.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/RepositoryModel.h"
+#include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+
+#include <git2.h>
 
 namespace {
 // A deferrable action whose finish the test controls.
@@ -29,6 +36,7 @@ class TestAppState : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { git_libgit2_init(); }
     void mainStateStack();
     void headLineTogglesChooser();
     void overrideWins();
@@ -43,6 +51,7 @@ private slots:
     void pathHelpers_data();
     void pathHelpers();
     void clientId();
+    void terminalOutReachesTheTerminalObject();
 };
 
 void TestAppState::mainStateStack()
@@ -275,6 +284,33 @@ void TestAppState::clientId()
     QCOMPARE(a.clientId().size(), 20);
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z]{20}$")).match(a.clientId()).hasMatch());
     QVERIFY(a.clientId() != b.clientId());
+}
+
+void TestAppState::terminalOutReachesTheTerminalObject()
+{
+    AppState state;
+    RepositoryModel repositories(&state);
+    DiffModel diffs;
+    LogModel log(nullptr, &state);
+    state.setModels(&diffs, &log, &repositories);
+    // Without a terminal only the progress creeps.
+    state.setProgress(0);
+    state.terminalOut(QStringLiteral("git fetch\n"));
+    state.terminalOutFinish();
+
+    // A terminal object that cannot show text: the sink says so, once per line.
+    testsupport::ScratchRepo repo;
+    repositories.addDirectory(QUrl::fromLocalFile(repo.path()).toEncoded());
+    repositories.setSelection(repositories.index(0, 0));
+    QObject notATerminal;
+    repositories.setTerminal(&notATerminal);
+    QCOMPARE(repositories.terminal(), &notATerminal);
+    QTest::ignoreMessage(QtCriticalMsg, "Error, can not log to terminal: git status\n");
+    state.terminalOut(QStringLiteral("git status\n"));
+    QTest::ignoreMessage(QtCriticalMsg, "Error, can not finish terminal log");
+    state.terminalOutFinish();
+    // A finish without output in between does nothing.
+    state.terminalOutFinish();
 }
 
 LORVANE_TEST_MAIN(TestAppState)

@@ -2,14 +2,101 @@
 // a named scene and saves a picture of it. Run under xvfb-run (scripts/screenshots.sh).
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSettings>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// Remembers `path` as the only repository of the list, loaded at start.
+void rememberRepository(const QString &path, bool expanded)
+{
+    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
+    QSettings settings;
+    settings.beginWriteArray(QStringLiteral("projects"), 1);
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("localURL"), url);
+    settings.setValue(QStringLiteral("expanded"), expanded);
+    settings.endArray();
+    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
+}
+
+// A project with a published history of three commits and one changed file.
+void makeOverviewRepository()
+{
+    testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n\nA small project.\n", QStringLiteral("Start the project"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void)\n{\n    return 0;\n}\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n\nA small project.\n\nBuild with make.\n",
+                    QStringLiteral("Explain how to build"));
+    work.addRemote(QStringLiteral("origin"), origin.path());
+    work.write(QStringLiteral("src/main.c"),
+               "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
+    rememberRepository(work.path(), false);
+}
+
+// A project with one submodule, expanded in the chooser.
+void makeChooserRepository()
+{
+    testsupport::ScratchRepo library(QStringLiteral("library"));
+    library.commitFile(QStringLiteral("lib.c"), "int lib;\n", QStringLiteral("Library"));
+    testsupport::ScratchRepo app(QStringLiteral("application"));
+    app.commitFile(QStringLiteral("app.c"), "int app;\n", QStringLiteral("Application"));
+    app.submodule(library.path(), QStringLiteral("external/library"));
+    rememberRepository(app.path(), true);
+}
+
+// Settings and repositories a scene needs before the program starts.
+void prepareScene(const QString &scene)
+{
+    lorvane::Bootstrap::setIdentity();
+    QSettings().setValue(QStringLiteral("showHelpOverlay"), scene == QLatin1String("start"));
+    if (scene == QLatin1String("overview"))
+        makeOverviewRepository();
+    else if (scene == QLatin1String("chooser"))
+        makeChooserRepository();
+}
+
+bool waitForOverview(AppState *state)
+{
+    return QTest::qWaitFor([state] { return state->mainState() == QLatin1String("Overview") && !state->hasActiveAction(); },
+                           20000);
+}
+
+// Brings the started program into the scene by clicking as a user would.
+bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
+{
+    QQuickWindow *window = bootstrap.window();
+    if (scene == QLatin1String("overview")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFile")) != nullptr; }, 10000);
+        testsupport::clickItem(window, QStringLiteral("diffFile"));
+    } else if (scene == QLatin1String("clone")) {
+        testsupport::clickItem(window, QStringLiteral("guideCloneRepository"));
+        testsupport::typeInto(window, QStringLiteral("cloneAddress"), QStringLiteral("https://example.org/team/project.git"));
+    } else if (scene == QLatin1String("chooser")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("chooserHead"));
+        // Let the status scans of the list finish.
+        QTest::qWait(1500);
+    }
+    return true;
+}
+
+}
 
 int main(int argc, char **argv)
 {
@@ -30,6 +117,9 @@ int main(int argc, char **argv)
     if (parser.positionalArguments().isEmpty())
         parser.showHelp(2);
 
+    const QString scene = parser.value(QStringLiteral("scene"));
+    prepareScene(scene);
+
     lorvane::Bootstrap bootstrap;
     if (!bootstrap.start())
         return 1;
@@ -40,7 +130,8 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
 
-    const QString scene = parser.value(QStringLiteral("scene"));
+    if (!showScene(scene, bootstrap))
+        return 1;
     if (scene == QLatin1String("question")) {
         bootstrap.state()->questionBox(QStringLiteral("Delete the branch 'feature/x'? It is not merged."),
                                        [](bool) {});

@@ -1,0 +1,134 @@
+// Start-up to a shown window: the program's own start-up with 50 remembered repositories,
+// against a bare Qt Quick window that loads the same Qt Quick modules. Both run in the same
+// process, so both find the modules' plugins already loaded after the first round.
+// Run: bench_app --benchmark_counters_tabular=true
+#include "app/Bootstrap.h"
+#include "models/ProjectIconChangeHandler.h"
+#include "models/RepositoryModel.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char bareWindow[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls 1.4 as C1
+import QtQuick.Controls.Styles 1.4 as S1
+import Qt.labs.settings 1.0
+Window {
+    visible: true
+    width: 1024
+    height: 768
+}
+)";
+
+// `count` small repositories in the private folder, remembered as the chooser's list.
+void rememberRepositories(int count)
+{
+    static const QString root = testsupport::makeTempDir(QStringLiteral("repositories"));
+    QSettings settings;
+    settings.remove(QStringLiteral("projects"));
+    settings.beginWriteArray(QStringLiteral("projects"), count);
+    for (int i = 0; i < count; ++i) {
+        const QString path = root + QStringLiteral("/project-%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (!QDir(path).exists())
+            QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), path});
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("localURL"), QUrl::fromLocalFile(path).toString().toUtf8());
+        settings.setValue(QStringLiteral("expanded"), false);
+    }
+    settings.endArray();
+}
+
+// Milliseconds from nothing to an exposed bare window.
+double startBareWindow()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QQmlApplicationEngine engine;
+    engine.loadData(QByteArray(bareWindow));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return -1;
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    delete window;
+    return elapsed;
+}
+
+// Milliseconds from nothing to the program's exposed root window.
+double startProgram()
+{
+    QElapsedTimer timer;
+    timer.start();
+    lorvane::Bootstrap bootstrap;
+    if (!bootstrap.start() || !QTest::qWaitForWindowExposed(bootstrap.window()))
+        return -1;
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    // Let the status scans of the list end before the next round starts.
+    auto *model = qobject_cast<RepositoryModel *>(
+        bootstrap.engine()->rootContext()->contextProperty(QStringLiteral("theRepositoryModel")).value<QObject *>());
+    if (model && model->iconChangeHandler())
+        QTest::qWaitFor([model] { return model->iconChangeHandler()->isIdle(); }, 60000);
+    bootstrap.shutDown();
+    return elapsed;
+}
+
+// The argument is the number of remembered repositories; 0 shows what the views alone cost.
+void BM_StartUpToShownWindow(benchmark::State &state)
+{
+    rememberRepositories(int(state.range(0)));
+    startProgram();
+    double bare = 0;
+    double program = 0;
+    for (auto _ : state) {
+        const double b = startBareWindow();
+        const double p = startProgram();
+        if (b < 0 || p < 0) {
+            state.SkipWithError("the window was not shown");
+            return;
+        }
+        bare += b;
+        program += p;
+        state.SetIterationTime(p / 1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = bare / n;
+    state.counters["program_ms"] = program / n;
+    state.counters["ratio"] = program / bare;
+}
+BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}
+
+int main(int argc, char **argv)
+{
+    testsupport::isolateEnvironment();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    QApplication app(argc, argv);
+    lorvane::Bootstrap::setIdentity();
+    QSettings().setValue(QStringLiteral("showHelpOverlay"), false);
+    // One round first, so both sides find the plugins and the disk cache warm.
+    startBareWindow();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,31 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import tarnholt 1.0
+import "Style"
+
+// A commit's short id with its menu ("Commit ID"); entries whose operation the program
+// does not offer are left out.
+Text {
+    id: commitId
+    property string title: ""
+    font.family: theState.fixedFont()
+    font.pixelSize: 13 * Scaling.dpr
+    color: Colors.darkText
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: Qt.PointingHandCursor
+        onClicked: menu.createObject(commitId).popup()
+    }
+    Component {
+        id: menu
+        Menu {
+            title: "Commit ID"
+            onClosed: destroy()
+            MenuItem { text: "Copy"; onTriggered: clipboard.text = commitId.text }
+            MenuItem { text: "Copy commit summary"; onTriggered: clipboard.text = commitId.text + " " + commitId.title }
+            Clipboard { id: clipboard }
+        }
+    }
+}

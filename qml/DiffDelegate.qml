@@ -1,0 +1,147 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import tarnholt 1.0
+import "Style"
+import "fonts/awesome/fontawesome.js" as FontAwesome
+
+// One changed file of a diff model: its path and counts; opened, the rendered diff.
+Column {
+    id: delegate
+    property var diffModel: null
+    property int row: -1
+    property string path: ""
+    property int insertions: 0
+    property int deletions: 0
+    property string diff: ""
+    property bool open: false
+    property bool conflict: false
+    property bool submodule: false
+    property bool isNew: false
+    property int maxChanges: 1
+    // DiffModelRoleOpen of the diff model.
+    readonly property int roleOpen: 258
+
+    spacing: 0
+
+    Rectangle {
+        id: bar
+        objectName: "diffFile"
+        width: delegate.width
+        height: 26 * Scaling.dpr
+        color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
+        radius: 3 * Scaling.dpr
+
+        FontIcon {
+            id: openIcon
+            anchors.left: parent.left
+            anchors.leftMargin: 8 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12 * Scaling.dpr
+            text: delegate.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
+            color: Colors.darkText
+            size: 14
+        }
+        FontIcon {
+            id: kindIcon
+            anchors.left: openIcon.right
+            anchors.leftMargin: 6 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            text: delegate.conflict ? FontAwesome.Icon.exclamation_triangle
+                : delegate.submodule ? FontAwesome.Icon.folder
+                : delegate.isNew ? FontAwesome.Icon.plus : FontAwesome.Icon.file_text_o
+            color: delegate.conflict ? Colors.redBackground : Colors.darkText
+            size: 13
+        }
+        Text {
+            objectName: "diffFilePath"
+            anchors.left: kindIcon.right
+            anchors.leftMargin: 8 * Scaling.dpr
+            anchors.right: counts.left
+            anchors.rightMargin: 10 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            text: delegate.path
+            elide: Text.ElideMiddle
+            font.pixelSize: 14 * Scaling.dpr
+            color: Colors.darkText
+        }
+        Row {
+            id: counts
+            anchors.right: parent.right
+            anchors.rightMargin: 10 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6 * Scaling.dpr
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "+" + delegate.insertions
+                font.pixelSize: 13 * Scaling.dpr
+                color: Colors.greenBorder
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "-" + delegate.deletions
+                font.pixelSize: 13 * Scaling.dpr
+                color: Colors.redBorder
+            }
+            // The share of this file in the largest change of the list.
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property real full: 80 * Scaling.dpr
+                readonly property real scale: full / Math.max(1, delegate.maxChanges)
+                Rectangle {
+                    width: Math.min(parent.full, delegate.insertions * parent.scale)
+                    height: 8 * Scaling.dpr
+                    color: Colors.greenBackground
+                }
+                Rectangle {
+                    width: Math.min(parent.full, delegate.deletions * parent.scale)
+                    height: 8 * Scaling.dpr
+                    color: Colors.redBackground
+                }
+            }
+        }
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: {
+                if (mouse.button === Qt.RightButton) {
+                    fileMenu.createObject(bar).popup()
+                    return
+                }
+                if (delegate.diffModel)
+                    delegate.diffModel.setRoleData(delegate.row, delegate.roleOpen, !delegate.open)
+            }
+        }
+        Component {
+            id: fileMenu
+            Menu {
+                onClosed: destroy()
+                MenuItem { text: "Copy Filename"; onTriggered: clipboard.text = delegate.path }
+                Clipboard { id: clipboard }
+            }
+        }
+    }
+    Loader {
+        active: delegate.open
+        width: delegate.width
+        sourceComponent: Rectangle {
+            objectName: "diffText"
+            width: delegate.width
+            height: diffText.height + 12 * Scaling.dpr
+            color: Colors.diffBackground
+            Text {
+                id: diffText
+                x: 8 * Scaling.dpr
+                y: 6 * Scaling.dpr
+                width: parent.width - 16 * Scaling.dpr
+                text: delegate.diff
+                textFormat: Text.RichText
+                wrapMode: Text.WrapAnywhere
+                font.family: theState.fixedFont()
+                font.pixelSize: 13 * Scaling.dpr
+                color: Colors.brightText
+            }
+        }
+    }
+}

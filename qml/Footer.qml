@@ -1,0 +1,154 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "Style"
+import "fonts/awesome/fontawesome.js" as FontAwesome
+
+// The bottom strip: the status line, the version number and the help switch; when open,
+// the built-in terminal of the selected repository below them.
+Rectangle {
+    id: footer
+    property bool open: false
+    readonly property real barHeight: 40 * Scaling.dpr
+    readonly property var repositoryModel: typeof theRepositoryModel !== "undefined" ? theRepositoryModel : null
+    readonly property bool canToggle: theState.hasConsole && repositoryModel !== null && repositoryModel.hasSelection
+    property Item terminal: null
+    signal toggleHelp()
+    signal toggleOpen()
+
+    function clearVersionSelection() { version.deselect() }
+
+    color: barMouse.containsMouse ? Qt.darker("#cccbcb", 1.1) : "#cccbcb"
+    border.width: terminal !== null && terminal.activeFocus ? 1 : 0
+    border.color: Colors.darkText
+
+    // The terminal of the selected repository: the one the model keeps, or a new one.
+    function showTerminal() {
+        if (!open || repositoryModel === null || !repositoryModel.hasSelection)
+            return
+        var wanted = repositoryModel.terminal
+        if (terminal !== null && terminal !== wanted) {
+            terminal.visible = false
+            terminal.enabled = false
+        }
+        if (!wanted) {
+            var component = Qt.createComponent("Terminal.qml")
+            if (component.status !== Component.Ready)
+                return
+            wanted = component.createObject(terminalArea)
+            if (!wanted)
+                return
+            if (typeof wanted.start === "function" && repositoryModel.repository)
+                wanted.start(repositoryModel.repository.path)
+            repositoryModel.terminal = wanted
+        }
+        wanted.parent = terminalArea
+        wanted.anchors.fill = terminalArea
+        wanted.visible = true
+        wanted.enabled = true
+        wanted.forceActiveFocus()
+        terminal = wanted
+    }
+    onOpenChanged: showTerminal()
+    Component.onCompleted: showTerminal()
+    Connections {
+        target: footer.repositoryModel
+        ignoreUnknownSignals: true
+        function onTerminalChanged() { footer.showTerminal() }
+    }
+
+    Item {
+        id: bar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: footer.barHeight
+
+        MouseArea {
+            id: barMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: footer.clearVersionSelection()
+        }
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 12 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10 * Scaling.dpr
+            FontIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                text: footer.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
+                color: footer.canToggle ? Colors.darkText : Colors.greyedText
+                size: 16
+            }
+            Text {
+                objectName: "statusLine"
+                anchors.verticalCenter: parent.verticalCenter
+                text: theState.statusLine
+                font.pixelSize: 16 * Scaling.dpr
+                color: Colors.darkText
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, bar.width - versionRow.width - 80 * Scaling.dpr)
+            }
+        }
+        MouseArea {
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: bar.width / 2
+            enabled: footer.canToggle
+            onClicked: footer.toggleOpen()
+        }
+        Row {
+            id: versionRow
+            anchors.right: parent.right
+            anchors.rightMargin: 12 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 14 * Scaling.dpr
+            TextEdit {
+                id: version
+                objectName: "versionString"
+                anchors.verticalCenter: parent.verticalCenter
+                text: theState.versionString
+                readOnly: true
+                selectByMouse: true
+                font.pixelSize: 12 * Scaling.dpr
+                color: Colors.greyedText
+                selectionColor: Colors.greenBackgroundLight
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: versionMenu.createObject(version).popup()
+                }
+                Component {
+                    id: versionMenu
+                    Menu {
+                        onClosed: destroy()
+                        MenuItem { text: "Copy"; onTriggered: theState.copyVersionString2Clipboard() }
+                    }
+                }
+            }
+            FontIcon {
+                objectName: "helpIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                text: FontAwesome.Icon.question_circle
+                size: 20
+                color: Colors.darkText
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4 * Scaling.dpr
+                    onClicked: footer.toggleHelp()
+                }
+            }
+        }
+    }
+    Item {
+        id: terminalArea
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 1
+        visible: footer.open
+        clip: true
+    }
+}

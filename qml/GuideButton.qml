@@ -1,0 +1,84 @@
+import QtQuick 2.15
+import "Style"
+
+// A button of the views: text with an optional image or icon-font glyph above or beside
+// it. `guideActive` marks it as the suggested next step. Laid out with anchors, not a
+// positioner, so its size is known as soon as it exists.
+Rectangle {
+    id: button
+    property string text: ""
+    property string icon: ""
+    property url imageSource: ""
+    property real iconSize: 16
+    property bool guideActive: false
+    property bool vertical: false
+    property real fontSize: 14
+    signal clicked()
+
+    readonly property bool hasIcon: icon !== "" || imageSource != ""
+    readonly property real iconExtent: hasIcon ? iconSize * Scaling.dpr : 0
+    readonly property real gap: hasIcon ? 8 * Scaling.dpr : 0
+    readonly property real padding: 12 * Scaling.dpr
+
+    implicitWidth: (vertical ? Math.max(iconExtent, label.implicitWidth) : iconExtent + gap + label.implicitWidth)
+                   + 2 * padding
+    implicitHeight: (vertical ? iconExtent + gap + label.implicitHeight : Math.max(iconExtent, label.implicitHeight))
+                    + padding
+    radius: 4 * Scaling.dpr
+    color: !enabled ? "#b9b8b8"
+         : guideActive ? (mouse.containsMouse ? Qt.darker(Colors.greenBackground, 1.1) : Colors.greenBackground)
+         : (mouse.containsMouse ? "#c4c3c3" : "#d6d5d5")
+    border.color: guideActive ? Colors.greenBorder : Colors.greyBorder
+    border.width: Math.max(1, Scaling.dpr)
+    opacity: enabled ? 1 : 0.6
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    Item {
+        id: iconBox
+        visible: button.hasIcon
+        width: button.iconExtent
+        height: button.iconExtent
+        x: button.vertical ? (button.width - width) / 2
+                           : (button.width - button.iconExtent - button.gap - label.implicitWidth) / 2
+        y: button.vertical ? (button.height - height - button.gap - label.implicitHeight) / 2
+                           : (button.height - height) / 2
+        FontIcon {
+            anchors.centerIn: parent
+            visible: button.icon !== ""
+            text: button.icon
+            size: button.iconSize
+            color: button.guideActive ? Colors.brightText : Colors.darkText
+        }
+        Image {
+            anchors.fill: parent
+            visible: button.imageSource != ""
+            source: button.imageSource
+            sourceSize.width: width
+            sourceSize.height: height
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+    }
+    Text {
+        id: label
+        x: button.vertical ? (button.width - width) / 2 : iconBox.x + button.iconExtent + button.gap
+        y: button.vertical ? iconBox.y + button.iconExtent + button.gap : (button.height - height) / 2
+        width: Math.min(implicitWidth, button.width - 2 * button.padding)
+        text: button.text
+        elide: Text.ElideRight
+        font.pixelSize: button.fontSize * Scaling.dpr
+        color: button.guideActive ? Colors.brightText : Colors.darkText
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: button.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+}

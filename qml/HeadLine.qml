@@ -1,0 +1,235 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "Style"
+import "fonts/awesome/fontawesome.js" as FontAwesome
+
+// The strip right of the chooser's head: the selected project and its branch, the
+// head-line actions and the logo. Actions the program does not offer are left out.
+Rectangle {
+    id: headLine
+    color: Colors.headLine
+
+    readonly property var repositoryModel: typeof theRepositoryModel !== "undefined" ? theRepositoryModel : null
+    readonly property bool selected: repositoryModel !== null && repositoryModel.hasSelection
+    readonly property bool available: selected && repositoryModel.repository !== null
+                                      && repositoryModel.repository.available
+    readonly property bool idle: !theState.hasActiveAction
+    readonly property bool changed: theState.repositoryHasChanged === true
+
+    function has(name) { return typeof theState[name] === "function" }
+
+    // Where the row last picked in the chooser is (in this item). When that pick selects an
+    // available repository, the name block slides from there to its place.
+    property point pickedAt: Qt.point(0, 0)
+    property bool picked: false
+    function animateFrom(from) {
+        pickedAt = from
+        picked = true
+    }
+    Connections {
+        target: headLine.repositoryModel
+        ignoreUnknownSignals: true
+        function onCurrentRepositoryChanged() {
+            if (headLine.picked && headLine.available) {
+                nameBlock.startX = headLine.pickedAt.x
+                nameBlock.startY = headLine.pickedAt.y
+                pickAnimation.restart()
+            }
+            headLine.picked = false
+        }
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        enabled: theState.headLineEnabled
+
+        Item {
+            id: nameBlock
+            objectName: "headLineNameBlock"
+            property real startX: 0
+            property real startY: 0
+            x: 14 * Scaling.dpr
+            y: (headLine.height - height) / 2
+            width: Math.max(nameText.width, branchRow.width)
+            height: nameText.height + (branchRow.visible ? branchRow.height : 0)
+            visible: headLine.selected
+
+            Text {
+                id: nameText
+                objectName: "headLineName"
+                text: headLine.selected ? headLine.repositoryModel.selectionName : ""
+                font.pixelSize: 16 * Scaling.dpr
+                color: Colors.brightText
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: theState.onCancelActiveAction()
+                }
+            }
+            Row {
+                id: branchRow
+                anchors.top: nameText.bottom
+                spacing: 4 * Scaling.dpr
+                visible: headLine.available && theState.branchName !== undefined
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 12 * Scaling.dpr
+                    height: 12 * Scaling.dpr
+                    sourceSize.width: width
+                    sourceSize.height: height
+                    source: "qrc:/images/corner-arrow.png"
+                }
+                Text {
+                    id: branchText
+                    objectName: "headLineBranch"
+                    text: (theState.haveBranch === false ? "Commit: " : "Branch: ")
+                          + (theState.branchName !== undefined ? theState.branchName : "")
+                    font.pixelSize: 12 * Scaling.dpr
+                    color: Colors.brightTextOpaque
+                }
+            }
+
+            ParallelAnimation {
+                id: pickAnimation
+                NumberAnimation {
+                    target: nameBlock; property: "x"; from: nameBlock.startX; to: 14 * Scaling.dpr
+                    duration: 200; easing.type: Easing.InOutQuad
+                }
+                NumberAnimation {
+                    target: nameBlock; property: "y"; from: nameBlock.startY; to: (headLine.height - nameBlock.height) / 2
+                    duration: 250; easing.type: Easing.InOutQuad
+                }
+                SequentialAnimation {
+                    PropertyAction { target: nameBlock; property: "opacity"; value: 0.5 }
+                    NumberAnimation { target: nameBlock; property: "opacity"; to: 1; duration: 100 }
+                }
+                onStopped: nameBlock.y = Qt.binding(function() { return (headLine.height - nameBlock.height) / 2 })
+            }
+        }
+
+        FontIcon {
+            id: refreshIcon
+            objectName: "headLineRefresh"
+            anchors.left: nameBlock.right
+            anchors.leftMargin: 12 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            visible: headLine.available && headLine.has("startLoadRepository")
+            text: FontAwesome.Icon.refresh
+            size: 18
+            color: headLine.changed ? "#96ff56" : Colors.brightText
+            rotating: theState.refreshing
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4 * Scaling.dpr
+                enabled: headLine.idle
+                onClicked: theState.startLoadRepository()
+            }
+        }
+        FontIcon {
+            anchors.left: refreshIcon.right
+            anchors.leftMargin: 8 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            visible: refreshIcon.visible && headLine.changed
+            text: FontAwesome.Icon.lightbulb_o
+            size: 18
+            color: "#96ff56"
+        }
+
+        Row {
+            id: actions
+            anchors.centerIn: parent
+            spacing: 22 * Scaling.dpr
+            visible: headLine.available
+
+            Column {
+                objectName: "headLineTodo"
+                TapHandler {
+                    enabled: theState.mainState !== "Overview"
+                    onTapped: theState.onCancelActiveAction()
+                }
+                FontIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: FontAwesome.Icon.clipboard
+                    size: 18
+                    color: theState.haveThingsTodo === true ? "#96ff56" : Colors.brightText
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Todo"
+                    font.pixelSize: 11 * Scaling.dpr
+                    color: Colors.brightTextOpaque
+                }
+            }
+            Column {
+                objectName: "headLineTools"
+                visible: Qt.platform.os === "linux" && headLine.has("onOpenExternalTerminal")
+                FontIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: FontAwesome.Icon.desktop
+                    size: 18
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Tools"
+                    font.pixelSize: 11 * Scaling.dpr
+                    color: Colors.brightTextOpaque
+                }
+                TapHandler { onTapped: toolsMenu.createObject(headLine).popup() }
+                Component {
+                    id: toolsMenu
+                    Menu {
+                        onClosed: destroy()
+                        MenuItem { text: "Terminal"; onTriggered: theState.onOpenExternalTerminal() }
+                        MenuItem { text: "File Manager"; onTriggered: theState.onOpenExternalFileManager() }
+                    }
+                }
+            }
+        }
+
+        // The repository's workflow; choosing another one comes with the workflow settings.
+        Item {
+            objectName: "headLineWorkflow"
+            anchors.left: actions.right
+            anchors.leftMargin: 30 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22 * Scaling.dpr
+            height: width
+            visible: headLine.available && theState.workflow !== undefined
+            opacity: headLine.idle ? 1 : 0.5
+            FontIcon {
+                anchors.centerIn: parent
+                visible: theState.workflow !== 1
+                text: theState.workflow === 2 ? FontAwesome.Icon.tree
+                    : theState.workflow === 3 ? FontAwesome.Icon.file_archive_o : FontAwesome.Icon.times_circle_o
+                size: 18
+            }
+            Image {
+                anchors.fill: parent
+                visible: theState.workflow === 1
+                sourceSize.width: width
+                sourceSize.height: height
+                source: "qrc:/images/branch-bright.png"
+            }
+        }
+
+        Image {
+            id: logo
+            anchors.right: parent.right
+            anchors.rightMargin: 10 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height - 10 * Scaling.dpr
+            width: height
+            sourceSize.width: width
+            sourceSize.height: height
+            source: "qrc:/images/logo.png"
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.headLine
+        opacity: 0.6
+        visible: !theState.headLineEnabled
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick 2.15
+import "Style"
+
+// A short guide over the whole window, with the log file and the version.
+Rectangle {
+    id: overlay
+    signal clicked()
+    color: Qt.rgba(0, 0, 0, 0.8)
+
+    readonly property string issueTracker: "https://lorvane.tarnholt.org/issues"
+    readonly property string chat: "https://lorvane.tarnholt.org/chat"
+    readonly property string feedback: "mailto:feedback@lorvane.tarnholt.org"
+
+    function logFileUrl() {
+        var path = theState.logFilePath.replace(/\\/g, "/")
+        return (Qt.platform.os === "windows" ? "file:///" : "file://") + path
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: overlay.clicked()
+    }
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80 * Scaling.dpr, 800 * Scaling.dpr)
+        spacing: 18 * Scaling.dpr
+        Text {
+            text: "This is the help overlay ..."
+            font.bold: true
+            font.pixelSize: 24 * Scaling.dpr
+            color: Colors.brightText
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: "There is not much here at the moment ..."
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
+        Text {
+            text: "Please note the following shortcuts:"
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
+        Text {
+            text: "F7 - Bugtracker\nF3 - Downloadpage"
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
+        Row {
+            spacing: 30 * Scaling.dpr
+            Text {
+                text: "<a href=\"" + overlay.chat + "\">Community chat</a>"
+                textFormat: Text.StyledText
+                linkColor: "#9999ff"
+                font.pixelSize: 16 * Scaling.dpr
+                onLinkActivated: Qt.openUrlExternally(link)
+            }
+            Text {
+                text: "<a href=\"" + overlay.feedback + "\">Send feedback</a>"
+                textFormat: Text.StyledText
+                linkColor: "#9999ff"
+                font.pixelSize: 16 * Scaling.dpr
+                onLinkActivated: Qt.openUrlExternally(link)
+            }
+        }
+    }
+    Text {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20 * Scaling.dpr
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Click to close the help overlay (F1 to reopen)"
+        font.pixelSize: 20
+        color: Colors.brightText
+    }
+    Text {
+        objectName: "openLogfile"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 20 * Scaling.dpr
+        text: "<a href=\"log\">Open Logfile</a>"
+        textFormat: Text.StyledText
+        linkColor: "#9999ff"
+        font.pixelSize: 14 * Scaling.dpr
+        onLinkActivated: Qt.openUrlExternally(overlay.logFileUrl())
+    }
+    Text {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20 * Scaling.dpr
+        text: theState.versionString
+        font.pixelSize: 14 * Scaling.dpr
+        color: Colors.brightTextOpaque
+    }
+}

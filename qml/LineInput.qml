@@ -1,0 +1,52 @@
+import QtQuick 2.15
+import "Style"
+
+// A one-line input with a grey placeholder (`defaultText`) while it is empty.
+FocusScope {
+    id: lineInput
+    property alias text: input.text
+    property string defaultText: ""
+    property alias echoMode: input.echoMode
+    property alias readOnly: input.readOnly
+    property alias inputObjectName: input.objectName
+    property real fontSize: 14
+    signal accepted()
+    signal editingFinished()
+
+    function selectAll() { input.selectAll() }
+
+    implicitHeight: input.implicitHeight + 12 * Scaling.dpr
+    implicitWidth: 300 * Scaling.dpr
+
+    Rectangle {
+        anchors.fill: parent
+        color: lineInput.enabled ? "#ffffff" : "#e4e3e3"
+        border.color: input.activeFocus ? Colors.greenBorder : Colors.greyBorder
+        border.width: Math.max(1, Scaling.dpr)
+        radius: 2 * Scaling.dpr
+    }
+    TextInput {
+        id: input
+        anchors.fill: parent
+        anchors.leftMargin: 6 * Scaling.dpr
+        anchors.rightMargin: 6 * Scaling.dpr
+        verticalAlignment: TextInput.AlignVCenter
+        focus: true
+        clip: true
+        selectByMouse: true
+        font.family: "Courier"
+        font.pixelSize: lineInput.fontSize * Scaling.dpr
+        color: lineInput.enabled ? "#000000" : Colors.greyedText
+        onAccepted: lineInput.accepted()
+        onEditingFinished: lineInput.editingFinished()
+    }
+    Text {
+        anchors.fill: input
+        verticalAlignment: Text.AlignVCenter
+        visible: input.text === "" && !input.activeFocus
+        text: lineInput.defaultText
+        font: input.font
+        color: "#9a9a9a"
+        elide: Text.ElideRight
+    }
+}

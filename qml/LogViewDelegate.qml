@@ -1,0 +1,130 @@
+import QtQuick 2.15
+import "Style"
+
+// One commit of a log model. Clicking it opens the body and the commit's changes; the
+// first click has the model read them.
+Rectangle {
+    id: delegate
+    property var logModel: null
+    property int row: -1
+    property string commitIdShort: ""
+    property string title: ""
+    property string authorDate: ""
+    property string author: ""
+    property string body: ""
+    property bool shadow: false
+    property bool open: false
+    property bool busy: false
+    property var refs: null
+    property var diffHolder: null
+    // RoleOpen of the log model.
+    readonly property int roleOpen: 264
+
+    height: column.height + 12 * Scaling.dpr
+    radius: 4 * Scaling.dpr
+    color: mouse.containsMouse ? "#dddcdc" : Colors.brightBackground
+    border.color: Colors.greyBorder
+    border.width: Math.max(1, Scaling.dpr / 2)
+    opacity: shadow ? 0.6 : 1
+
+    function toggle() {
+        if (!logModel)
+            return
+        if (diffHolder === null) {
+            var model = logModel
+            var row = delegate.row
+            diffHolder = model.startLazyReadDiffAfter(row, function() { model.setRoleData(row, delegate.roleOpen, true) })
+            if (!busy)
+                model.setRoleData(row, roleOpen, true)
+            return
+        }
+        logModel.setRoleData(row, roleOpen, !open)
+        logModel.setOpenExplicit(row)
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: delegate.toggle()
+    }
+
+    Column {
+        id: column
+        x: 8 * Scaling.dpr
+        y: 6 * Scaling.dpr
+        width: delegate.width - 16 * Scaling.dpr
+        spacing: 4 * Scaling.dpr
+
+        Item {
+            width: parent.width
+            height: Math.max(idText.height, titleText.height)
+            CommitId {
+                id: idText
+                objectName: "logCommitId"
+                text: delegate.commitIdShort
+                title: delegate.title
+            }
+            Text {
+                id: titleText
+                objectName: "logTitle"
+                anchors.left: idText.right
+                anchors.leftMargin: 10 * Scaling.dpr
+                anchors.right: labels.left
+                anchors.rightMargin: 8 * Scaling.dpr
+                text: delegate.title
+                textFormat: Text.StyledText
+                elide: Text.ElideRight
+                font.pixelSize: 14 * Scaling.dpr
+                color: Colors.darkText
+            }
+            Row {
+                id: labels
+                anchors.right: parent.right
+                spacing: 4 * Scaling.dpr
+                Repeater {
+                    model: delegate.refs !== null && delegate.refs.valid ? delegate.refs.object : 0
+                    Rectangle {
+                        readonly property var ref: model.display
+                        width: labelText.implicitWidth + 10 * Scaling.dpr
+                        height: labelText.implicitHeight + 4 * Scaling.dpr
+                        radius: 3 * Scaling.dpr
+                        // Local branches, remote branches and tags look apart.
+                        color: ref.displayType === 1 ? Colors.greenBackgroundLight
+                             : ref.displayType === 2 ? "#7d8ca4" : "#b8a46b"
+                        Text {
+                            id: labelText
+                            anchors.centerIn: parent
+                            text: parent.ref.displayName
+                            font.pixelSize: 12 * Scaling.dpr
+                            color: Colors.brightText
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            text: delegate.authorDate + "  by " + delegate.author
+            font.pixelSize: 12 * Scaling.dpr
+            color: Colors.greyedText
+            width: parent.width
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "logBody"
+            visible: delegate.open && delegate.body !== ""
+            width: parent.width
+            text: delegate.body
+            textFormat: Text.StyledText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13 * Scaling.dpr
+            color: Colors.darkText
+        }
+        DiffDisplay {
+            visible: delegate.open
+            width: parent.width
+            diffModel: delegate.open && delegate.diffHolder !== null && delegate.diffHolder.valid
+                       ? delegate.diffHolder.object : null
+        }
+    }
+}

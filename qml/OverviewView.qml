@@ -1,0 +1,181 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "Style"
+import "fonts/awesome/fontawesome.js" as FontAwesome
+
+// What there is to do in the repository, the changes of the working tree and the log of
+// the upstream branch. Task buttons whose operation the program does not offer are left out.
+ListView {
+    id: overview
+    readonly property var logModel: typeof theLogModel !== "undefined" ? theLogModel : null
+    readonly property var diffModel: typeof theDiffModel !== "undefined" ? theDiffModel : null
+    readonly property bool hasDiff: diffModel !== null && diffModel.hasDiff
+    readonly property bool hasStagedDiff: theState.stagingDiffModel ? theState.stagingDiffModel.hasDiff === true : false
+    readonly property bool merging: theState.merging === true
+    readonly property int canUpdate: logModel !== null ? logModel.canUpdate : 4
+    readonly property bool diverged: canUpdate === -1
+    readonly property string workflow: theState.workflow !== undefined ? String(theState.workflow) : ""
+    readonly property bool branchFlow: workflow === "1" || workflow === "2"
+                                       || workflow === "feature-branch" || workflow === "git-flow"
+    readonly property bool doviraVaz: workflow === "3" || workflow === "dovira-vaz"
+    readonly property bool mergeBranch: theState.isMergeBranch === true
+    readonly property string branchName: theState.branchName !== undefined ? theState.branchName : ""
+
+    readonly property bool uncommitted: hasDiff || hasStagedDiff || merging
+    readonly property bool suggestFetch: theState.suggestFetch === true
+    readonly property bool updatePossible: canUpdate === 1
+    readonly property bool mergeSuggested: diverged && ((branchFlow && mergeBranch) || doviraVaz)
+    readonly property bool pushSuggested: theState.pushMakesSense === true || (diverged && branchFlow && !mergeBranch)
+    // Until the program knows its to-do state itself, uncommitted changes are the to-do.
+    readonly property bool thingsTodo: theState.haveThingsTodo !== undefined ? theState.haveThingsTodo === true : uncommitted
+
+    function has(name) { return typeof theState[name] === "function" }
+
+    clip: true
+    spacing: 3 * Scaling.dpr
+    leftMargin: 20 * Scaling.dpr
+    rightMargin: 20 * Scaling.dpr
+    topMargin: 16 * Scaling.dpr
+    bottomMargin: 16 * Scaling.dpr
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: logModel
+
+    header: Column {
+        width: overview.width - overview.leftMargin - overview.rightMargin
+        spacing: 12 * Scaling.dpr
+        bottomPadding: 12 * Scaling.dpr
+
+        Row {
+            objectName: "allNeat"
+            visible: !overview.thingsTodo
+            x: overview.hasDiff ? 0 : (parent.width - width) / 2
+            spacing: 12 * Scaling.dpr
+            FontIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                text: theState.getAllNeatIcon()
+                size: 40
+                color: Colors.brightText
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: theState.getAllNeatMessage()
+                font.pixelSize: 20 * Scaling.dpr
+                color: Colors.brightText
+            }
+        }
+
+        Column {
+            objectName: "openTasks"
+            visible: overview.thingsTodo
+            width: parent.width
+            spacing: 8 * Scaling.dpr
+            Text {
+                text: "There are some open tasks in this repository:"
+                font.pixelSize: 18 * Scaling.dpr
+                color: Colors.brightText
+            }
+            Task {
+                objectName: "taskCommit"
+                visible: overview.uncommitted
+                text: "Your working directory contains uncommitted changes."
+                buttonText: "Commit"
+                operation: "onStartCommit"
+            }
+            Task {
+                visible: overview.updatePossible
+                text: "The branch '" + overview.branchName + "' is behind its remote branch."
+                buttonText: "Update"
+                operation: "onStartUpdate"
+            }
+            Task {
+                visible: overview.mergeSuggested
+                text: "The stable branch '" + overview.branchName + "' has diverged from its remote."
+                buttonText: "Merge"
+                operation: "onStartMerge"
+            }
+            Task {
+                visible: overview.pushSuggested
+                text: "The branch '" + overview.branchName + "' can be published with push."
+                buttonText: "Push"
+                operation: "onStartPush"
+            }
+        }
+
+        Row {
+            spacing: 10 * Scaling.dpr
+            visible: submodules.visible
+            GuideButton {
+                id: submodules
+                objectName: "updateAllSubmodules"
+                visible: overview.diffModel !== null && overview.diffModel.hasSubmoduleChanges
+                         && overview.has("startUpdateAllSubmodules")
+                text: "Update all Submodules"
+                enabled: !theState.hasActiveAction
+                onClicked: theState.startUpdateAllSubmodules()
+            }
+        }
+
+        Text {
+            visible: overview.hasDiff
+            text: "Changes in the working directory:"
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
+        DiffDisplay {
+            objectName: "overviewDiffs"
+            visible: overview.hasDiff
+            width: parent.width
+            diffModel: overview.diffModel
+        }
+        Text {
+            visible: overview.count > 0
+            text: "Commits of the remote branch:"
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
+    }
+
+    delegate: LogViewDelegate {
+        width: overview.width - overview.leftMargin - overview.rightMargin
+        logModel: overview.logModel
+        row: index
+        commitIdShort: model.commitIdShort
+        title: model.title
+        authorDate: model.authorDate
+        author: model.author
+        body: model.body
+        shadow: model.shadow
+        open: model.open
+        busy: model.busy
+        refs: model.refs
+    }
+
+    // A task: a clipboard icon, the sentence and, when the program offers it, the button.
+    component Task: Row {
+        property string text: ""
+        property string buttonText: ""
+        property string operation: ""
+        readonly property bool offered: overview.has(operation)
+        spacing: 10 * Scaling.dpr
+        FontIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            text: FontAwesome.Icon.clipboard
+            size: 18
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.text + (parent.offered ? " Please start " : "")
+            font.pixelSize: 15 * Scaling.dpr
+            color: Colors.brightText
+        }
+        GuideButton {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: parent.offered
+            text: parent.buttonText
+            guideActive: true
+            enabled: !theState.hasActiveAction
+            onClicked: theState[parent.operation]()
+        }
+    }
+}

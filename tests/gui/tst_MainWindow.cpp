@@ -1,0 +1,209 @@
+#include "app/AppState.h"
+#include "app/Bootstrap.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WarningGuard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+// The root window as the program starts it: remembered layout, help overlay, shortcuts.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startUpLayout_data();
+    void startUpLayout();
+    void helpOverlayIsRemembered();
+    void quitShortcuts_data();
+    void quitShortcuts();
+    void guideViewOffersTheLifecycle();
+
+private:
+    bool start();
+    QQuickWindow *window() const { return m_bootstrap->window(); }
+    AppState *state() const { return m_bootstrap->state(); }
+    qreal rootReal(const char *name) const { return window()->property(name).toReal(); }
+
+    testsupport::WarningGuard *m_guard = nullptr;
+    lorvane::Bootstrap *m_bootstrap = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    lorvane::Bootstrap::setIdentity();
+    QSettings().clear();
+    m_guard = new testsupport::WarningGuard;
+}
+
+void TestMainWindow::cleanup()
+{
+    if (m_bootstrap) {
+        m_bootstrap->shutDown();
+        delete m_bootstrap;
+        m_bootstrap = nullptr;
+    }
+    QCOMPARE(m_guard->warnings(), QStringList());
+    delete m_guard;
+    m_guard = nullptr;
+}
+
+bool TestMainWindow::start()
+{
+    m_bootstrap = new lorvane::Bootstrap;
+    if (!m_bootstrap->start() || !window())
+        return false;
+    return QTest::qWaitForWindowExposed(window());
+}
+
+void TestMainWindow::startUpLayout_data()
+{
+    // Remembered window size and handle positions (0: none); what the window shows.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<qreal>("leftAreaWidth");
+    QTest::addColumn<qreal>("footerHandlePos");
+    QTest::addColumn<bool>("footerOpen");
+    QTest::addColumn<qreal>("expectedLeft");   // in units of the window width
+    QTest::addColumn<qreal>("expectedFooter"); // in units of the window height
+    QTest::newRow("first start: chooser at two thirds of half, footer closed")
+        << 0 << 0.0 << 0.0 << false << 1.0 / 3 << 1 - 0.9 * 2 / 3;
+    QTest::newRow("remembered positions are kept") << 1000 << 300.0 << 500.0 << false << 0.3 << -1.0;
+    QTest::newRow("too wide a chooser is clamped to half the window") << 1000 << 900.0 << 0.0 << false << 0.5 << -1.0;
+    QTest::newRow("a footer below the window is clamped to 90 %") << 1000 << 300.0 << 5000.0 << true << 0.3 << 0.9;
+}
+
+void TestMainWindow::startUpLayout()
+{
+    QFETCH(int, width);
+    QFETCH(qreal, leftAreaWidth);
+    QFETCH(qreal, footerHandlePos);
+    QFETCH(bool, footerOpen);
+    QFETCH(qreal, expectedLeft);
+    QFETCH(qreal, expectedFooter);
+    {
+        QSettings settings;
+        if (width) {
+            settings.setValue("width", width);
+            settings.setValue("height", 700);
+            settings.setValue("showHelpOverlay", false);
+        }
+        if (leftAreaWidth > 0)
+            settings.setValue("leftAreaWidth", leftAreaWidth);
+        if (footerHandlePos > 0)
+            settings.setValue("footerHandlePos", footerHandlePos);
+        settings.setValue("footerOpen", footerOpen);
+    }
+    QVERIFY(start());
+    const qreal w = window()->width();
+    const qreal h = window()->height();
+    if (width)
+        QCOMPARE(int(w), width);
+    QCOMPARE(rootReal("leftAreaWidth"), w * expectedLeft);
+    QQuickItem *chooser = testsupport::findItem(window(), "repositoryChooser");
+    QVERIFY(chooser);
+    QCOMPARE(chooser->width(), w * expectedLeft);
+    if (expectedFooter >= 0)
+        QCOMPARE(rootReal("footerHandlePos"), h * expectedFooter);
+    QQuickItem *footer = testsupport::findItem(window(), "footer");
+    QVERIFY(footer);
+    const qreal dpr = rootReal("dpr");
+    QVERIFY(dpr > 0.5 && dpr < 3);
+    if (footerOpen)
+        QCOMPARE(footer->y(), rootReal("footerHandlePos"));
+    else
+        QCOMPARE(footer->height(), 40 * dpr);
+    // With nothing remembered the help overlay greets the user.
+    QCOMPARE(testsupport::findItem(window(), "helpOverlay") != nullptr, width == 0);
+}
+
+void TestMainWindow::helpOverlayIsRemembered()
+{
+    QVERIFY(start());
+    QVERIFY(testsupport::findItem(window(), "helpOverlay"));
+    QVERIFY(testsupport::clickItem(window(), "helpOverlay"));
+    QTRY_VERIFY(!testsupport::findItem(window(), "helpOverlay"));
+    QTRY_COMPARE(QSettings().value("showHelpOverlay").toString(), QStringLiteral("false"));
+    QTest::keyClick(window(), Qt::Key_F1);
+    QTRY_VERIFY(testsupport::findItem(window(), "helpOverlay"));
+    QTRY_COMPARE(QSettings().value("showHelpOverlay").toString(), QStringLiteral("true"));
+    // The footer's help icon toggles it too (the overlay is clicked away first).
+    QVERIFY(testsupport::clickItem(window(), "helpOverlay"));
+    QVERIFY(testsupport::clickItem(window(), "helpIcon"));
+    QTRY_VERIFY(testsupport::findItem(window(), "helpOverlay"));
+}
+
+void TestMainWindow::quitShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W);
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q);
+}
+
+void TestMainWindow::quitShortcuts()
+{
+    QFETCH(int, key);
+    QSettings().setValue("showHelpOverlay", false);
+    QVERIFY(start());
+    window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QSignalSpy quit(m_bootstrap->engine(), &QQmlEngine::quit);
+
+    // Typed into a text input the key stays there (a shell deletes a word with Ctrl+W).
+    QString typed;
+    state()->questionBox(QStringLiteral("Name"), QStringLiteral("Your name:"),
+                         std::function<void(QString)>([&](QString text) { typed = text; }), false);
+    QVERIFY(testsupport::typeInto(window(), "messageBoxText", "ab"));
+    QTest::keyClick(window(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(quit.count(), 0);
+    QVERIFY(testsupport::findItem(window(), "messageBoxText"));
+    QVERIFY(testsupport::clickItem(window(), "messageBoxOk"));
+    QTRY_COMPARE(typed, QStringLiteral("ab"));
+
+    // After a click on the empty window the key quits.
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(window()->width() - 5, window()->height() / 2));
+    QVERIFY(!window()->activeFocusItem()->inherits("QQuickTextInput"));
+    QTest::keyClick(window(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(quit.count(), 1);
+}
+
+void TestMainWindow::guideViewOffersTheLifecycle()
+{
+    QSettings().setValue("showHelpOverlay", false);
+    QVERIFY(start());
+    QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
+    for (const char *name : {"guideNewRepository", "guideCloneRepository", "guideOpenRepository"})
+        QVERIFY2(testsupport::findItem(window(), name), name);
+    // Actions whose operations the program does not offer yet are absent, not dead.
+    QQuickItem *column = testsupport::findItem(window(), "controlColumn");
+    if (column) {
+        for (const char *name : {"controlButtonUpdate", "controlButtonCommit", "controlButtonPush",
+                                 "controlButtonMerge", "controlButtonBranch"}) {
+            const QString method = QStringLiteral("onStart") + QString::fromLatin1(name).mid(13);
+            const bool offered = state()->metaObject()->indexOfMethod(qPrintable(method + "()")) >= 0;
+            QCOMPARE(testsupport::findItem(window(), name) != nullptr, offered);
+        }
+    }
+    // The new-repository view opens from the guide and its cancel returns there.
+    QVERIFY(testsupport::clickItem(window(), "guideNewRepository"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("NewRepositoryView"));
+    QVERIFY(testsupport::clickItem(window(), "newRepositoryCreate"));
+    QQuickItem *message = testsupport::findItem(window(), "messageBoxMessage");
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(),
+             QStringLiteral("Please select a folder where we should create a repository."));
+    QVERIFY(testsupport::clickItem(window(), "messageBoxOk"));
+    QVERIFY(testsupport::clickItem(window(), "newRepositoryCancel"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("GuideView"));
+    QVERIFY(!state()->hasActiveAction());
+}
+
+LORVANE_TEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"

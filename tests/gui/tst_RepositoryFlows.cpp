@@ -1,0 +1,313 @@
+#include "app/AppState.h"
+#include "app/Bootstrap.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/ScratchRepo.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WarningGuard.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QQmlContext>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+
+using testsupport::ScratchRepo;
+
+// End to end: the program's own start-up and root document, driven by clicks and typing;
+// after each step the repository is checked with git and the remembered list is read back.
+class TestRepositoryFlows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void createRepository();
+    void cloneRepository();
+    void chooserOpensAndClosesWithTheHeadLine();
+    void questionAnswers_data();
+    void questionAnswers();
+    void unavailableRepository();
+    void openExistingRepository();
+
+private:
+    QQuickWindow *window() const { return m_bootstrap->window(); }
+    AppState *state() const { return m_bootstrap->state(); }
+    QObject *repositoryModel() const
+    {
+        return m_bootstrap->engine()->rootContext()->contextProperty("theRepositoryModel").value<QObject *>();
+    }
+    QObject *logModel() const
+    {
+        return m_bootstrap->engine()->rootContext()->contextProperty("theLogModel").value<QObject *>();
+    }
+    QString selectionName() const { return repositoryModel()->property("selectionName").toString(); }
+    static QStringList rememberedProjects();
+    QQuickItem *chooserRow(const QString &name) const;
+    bool clickChooserRow(const QString &name);
+    bool openChooser();
+    void waitForOverview();
+
+    testsupport::WarningGuard *m_guard = nullptr;
+    lorvane::Bootstrap *m_bootstrap = nullptr;
+    QString m_created;
+    QString m_cloned;
+};
+
+void TestRepositoryFlows::initTestCase()
+{
+    lorvane::Bootstrap::setIdentity();
+    QSettings().setValue("showHelpOverlay", false);
+    m_guard = new testsupport::WarningGuard;
+    m_bootstrap = new lorvane::Bootstrap;
+    QVERIFY(m_bootstrap->start());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(repositoryModel());
+    QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
+}
+
+void TestRepositoryFlows::cleanupTestCase()
+{
+    m_bootstrap->shutDown();
+    delete m_bootstrap;
+    QCOMPARE(m_guard->warnings(), QStringList());
+    delete m_guard;
+}
+
+QStringList TestRepositoryFlows::rememberedProjects()
+{
+    QSettings settings;
+    settings.sync();
+    QStringList paths;
+    const int size = settings.beginReadArray("projects");
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        paths << QUrl(QString::fromUtf8(settings.value("localURL").toByteArray())).toLocalFile();
+    }
+    settings.endArray();
+    return paths;
+}
+
+QQuickItem *TestRepositoryFlows::chooserRow(const QString &name) const
+{
+    QQuickItem *tree = testsupport::findItem(window(), "repositoryView");
+    if (!tree)
+        return nullptr;
+    QList<QQuickItem *> pending{tree};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QLatin1String("repositoryName") && item->isVisible()
+            && item->property("text").toString() == name)
+            return item;
+        pending << item->childItems();
+    }
+    return nullptr;
+}
+
+bool TestRepositoryFlows::clickChooserRow(const QString &name)
+{
+    QQuickItem *row = chooserRow(name);
+    if (!row)
+        return false;
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool TestRepositoryFlows::openChooser()
+{
+    if (state()->chooserState() != QLatin1String("open") && !testsupport::clickItem(window(), "chooserHead"))
+        return false;
+    // Open, unfolded to its full height, and taking clicks.
+    return QTest::qWaitFor([this] {
+        QQuickItem *chooser = testsupport::findItem(window(), "repositoryChooser");
+        QQuickItem *head = testsupport::findItem(window(), "chooserHead");
+        QQuickItem *panel = testsupport::findItem(window(), "chooserPanel");
+        return state()->chooserState() == QLatin1String("open") && chooser && head && panel
+               && qFuzzyCompare(panel->height(), chooser->height() - head->height())
+               && state()->repositoryEnabled() && !state()->hasActiveAction();
+    });
+}
+
+void TestRepositoryFlows::waitForOverview()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 20000);
+}
+
+void TestRepositoryFlows::createRepository()
+{
+    const QString folder = testsupport::makeTempDir() + "/fresh project";
+    QVERIFY(testsupport::clickItem(window(), "guideNewRepository"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("NewRepositoryView"));
+    QVERIFY(testsupport::typeInto(window(), "newRepositoryPath", folder));
+    QVERIFY(testsupport::clickItem(window(), "newRepositoryCreate"));
+    waitForOverview();
+
+    // git: a repository exists there.
+    const testsupport::RunResult check = testsupport::runGit(folder, {"rev-parse", "--is-inside-work-tree"});
+    QVERIFY2(check.ok(), check.err.constData());
+    QCOMPARE(check.out.trimmed(), QByteArray("true"));
+    // The chooser and the head line show it selected; the list remembers it.
+    QCOMPARE(selectionName(), QStringLiteral("fresh project"));
+    QQuickItem *name = testsupport::findItem(window(), "headLineName");
+    QVERIFY(name);
+    QCOMPARE(name->property("text").toString(), QStringLiteral("fresh project"));
+    QVERIFY(openChooser());
+    QTRY_VERIFY(chooserRow("fresh project"));
+    QCOMPARE(chooserRow("fresh project")->property("color").value<QColor>(), QColor("#ffffff"));
+    QTRY_VERIFY(rememberedProjects().contains(QDir(folder).absolutePath()));
+    m_created = folder;
+}
+
+void TestRepositoryFlows::cloneRepository()
+{
+    ScratchRepo origin("origin.git", true);
+    ScratchRepo work("work");
+    work.commitFile("README", "first\n", "First commit");
+    work.commitFile("README", "first\nsecond\n", "Second commit");
+    work.addRemote("origin", origin.path());
+    const QString target = testsupport::makeTempDir();
+
+    QVERIFY(openChooser());
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("GuideView"));
+    QVERIFY(testsupport::clickItem(window(), "guideCloneRepository"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("CloneRepositoryView"));
+    QQuickItem *path = testsupport::findItem(window(), "clonePath");
+    QVERIFY(path);
+    path->setProperty("text", QString());
+    QVERIFY(testsupport::typeInto(window(), "cloneAddress", origin.path()));
+    QVERIFY(testsupport::typeInto(window(), "clonePath", target));
+    QVERIFY(testsupport::clickItem(window(), "cloneStart"));
+    waitForOverview();
+
+    const QString clone = target + "/origin";
+    const testsupport::RunResult log = testsupport::runGit(clone, {"log", "--format=%s"});
+    QVERIFY2(log.ok(), log.err.constData());
+    QCOMPARE(log.out, QByteArray("Second commit\nFirst commit\n"));
+    QCOMPARE(selectionName(), QStringLiteral("origin"));
+    // The overview shows the log of the upstream branch.
+    auto *commits = qobject_cast<QAbstractItemModel *>(logModel());
+    QVERIFY(commits);
+    QTRY_COMPARE_WITH_TIMEOUT(commits->rowCount(), 2, 20000);
+    QTRY_VERIFY(testsupport::findItem(window(), "logTitle"));
+    QStringList titles;
+    QList<QQuickItem *> pending{testsupport::findItem(window(), "overview")};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QLatin1String("logTitle") && item->isVisible())
+            titles << item->property("text").toString();
+        pending << item->childItems();
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({"First commit", "Second commit"}));
+    QTRY_VERIFY(rememberedProjects().contains(QDir(clone).absolutePath()));
+    m_cloned = clone;
+}
+
+void TestRepositoryFlows::chooserOpensAndClosesWithTheHeadLine()
+{
+    QVERIFY(!m_cloned.isEmpty());
+    if (state()->chooserState() == QLatin1String("open"))
+        QVERIFY(testsupport::clickItem(window(), "chooserHead"));
+    QTRY_COMPARE(state()->chooserState(), QString());
+    QTRY_VERIFY(!testsupport::findItem(window(), "repositoryView"));
+    QVERIFY(testsupport::clickItem(window(), "chooserHead"));
+    QTRY_COMPARE(state()->chooserState(), QStringLiteral("open"));
+    QTRY_VERIFY(testsupport::findItem(window(), "repositoryView"));
+    QTRY_VERIFY(chooserRow("origin"));
+    QVERIFY(chooserRow("fresh project"));
+    QVERIFY(testsupport::clickItem(window(), "chooserHead"));
+    QTRY_COMPARE(state()->chooserState(), QString());
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    // Nothing of this touched the repository or the list.
+    QCOMPARE(testsupport::runGit(m_cloned, {"status", "--porcelain"}).out, QByteArray());
+    QCOMPARE(rememberedProjects().size(), 2);
+}
+
+void TestRepositoryFlows::questionAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tagged");
+    QTest::newRow("yes runs the step") << "messageBoxYes" << true;
+    QTest::newRow("no leaves the repository alone") << "messageBoxNo" << false;
+}
+
+void TestRepositoryFlows::questionAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, tagged);
+    QVERIFY(!m_cloned.isEmpty());
+    const QString tag = QStringLiteral("answer-") + QString::number(QTest::currentDataTag()[0]);
+    const QString repository = m_cloned;
+    state()->questionBox(QStringLiteral("Tag"), QStringLiteral("Tag the current commit?"),
+                         std::function<void(bool)>([&](bool yes) {
+                             if (yes)
+                                 testsupport::runGit(repository, {"tag", tag});
+                         }));
+    QVERIFY(testsupport::findItem(window(), "messageBoxMessage"));
+    QVERIFY(testsupport::clickItem(window(), button));
+    QTRY_VERIFY(!testsupport::findItem(window(), "messageBoxMessage"));
+    QCOMPARE(testsupport::runGit(m_cloned, {"tag", "--list", tag}).out.trimmed(),
+             tagged ? tag.toUtf8() : QByteArray());
+    QVERIFY(state()->headLineEnabled());
+}
+
+void TestRepositoryFlows::unavailableRepository()
+{
+    QVERIFY(!m_created.isEmpty());
+    QVERIFY(QDir(m_created).removeRecursively());
+    QVERIFY(openChooser());
+    QTRY_VERIFY(chooserRow("fresh project"));
+    m_guard->allow(QStringLiteral("has no git database"));
+    QVERIFY(clickChooserRow("fresh project"));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::findItem(window(), "messageBoxMessage"), 10000);
+    QVERIFY(testsupport::findItem(window(), "messageBoxMessage")->property("text").toString()
+                .startsWith(QStringLiteral("Cannot open! 'fresh project'")));
+    QVERIFY(testsupport::clickItem(window(), "messageBoxOk"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("UnavailableRepository"));
+    QQuickItem *text = testsupport::findItem(window(), "unavailableText");
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(), QStringLiteral("This repository is not available."));
+    QVERIFY(!testsupport::findItem(window(), "initSubmoduleButton"));
+    // The entry stays in the list; git finds nothing there.
+    QVERIFY(!testsupport::runGit(QDir::tempPath(), {"-C", m_created, "rev-parse"}).ok());
+    QVERIFY(rememberedProjects().contains(QDir(m_created).absolutePath()));
+    m_guard->clear();
+}
+
+void TestRepositoryFlows::openExistingRepository()
+{
+    // The folder dialog is the platform's (a widget dialog here; its window warns that the
+    // offscreen platform ignores size hints).
+    m_guard->allow(QStringLiteral("propagateSizeHints"));
+    QVERIFY(openChooser());
+    const QStringList before = rememberedProjects();
+    QVERIFY(testsupport::clickItem(window(), "chooserAdd"));
+    QFileDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&dialog] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QFileDialog *>(widget); d && d->isVisible())
+                dialog = d;
+        }
+        return dialog != nullptr;
+    }, 5000));
+    QVERIFY(dialog->fileMode() == QFileDialog::Directory || dialog->fileMode() == QFileDialog::DirectoryOnly);
+    QVERIFY(state()->hasActiveAction());
+    QVERIFY(!state()->repositoryEnabled());
+    // Cancelling leaves everything as it was and gives the controls back.
+    dialog->reject();
+    QTRY_VERIFY(!state()->hasActiveAction());
+    QTRY_VERIFY(state()->repositoryEnabled());
+    QCOMPARE(state()->statusLine(), QStringLiteral("Ready."));
+    QCOMPARE(rememberedProjects(), before);
+    m_guard->clear();
+}
+
+LORVANE_TEST_MAIN(TestRepositoryFlows)
+#include "tst_RepositoryFlows.moc"
