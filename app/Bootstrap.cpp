@@ -169,6 +169,9 @@ void Bootstrap::shutDown()
     if (d->repositoryView && d->repositoryModel)
         d->repositoryModel->saveExpandedState(d->repositoryView);
     writeRepositories();
+    // No new status scan may start from here on: the objects they run with go next.
+    if (d->iconHandler)
+        d->iconHandler->stopAll();
     if (d->engine)
         d->engine->deleteLater();
     if (d->state)

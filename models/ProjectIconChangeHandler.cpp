@@ -91,6 +91,17 @@ void ProjectIconChangeHandler::refresh(RepositoryModel::Node *node, RepositoryMo
         start(0);
 }
 
+void ProjectIconChangeHandler::stopAll()
+{
+    for (const Entry &entry : qAsConst(m_entries)) {
+        entry.scan->disconnect(this);
+        entry.scan->abandon();
+        retire(entry.scan);
+    }
+    m_entries.clear();
+    m_running = -1;
+}
+
 void ProjectIconChangeHandler::removeNode(RepositoryModel::Node *node)
 {
     if (!node)

@@ -23,6 +23,9 @@ public:
     void refresh(RepositoryModel::Node *node, RepositoryModel *model);
     // Drops every scan of the node and its descendants, stopping a running one.
     void removeNode(RepositoryModel::Node *node);
+    // Drops every queued and running scan and starts none: for shutting down, when the
+    // environment the scans run with is about to go.
+    void stopAll();
 
     bool hasNode(const RepositoryModel::Node *node) const;
     bool isRunning(const RepositoryModel::Node *node) const;

@@ -1,5 +1,7 @@
 #include "models/RepositoryModel.h"
 
+#include <QQmlEngine>
+
 #include "git/Git.h"
 #include "git/GitEnvironment.h"
 #include "git/GitExecutor.h"
@@ -41,10 +43,10 @@ RepositoryModel::RepositoryModel(GitEnvironment *environment, QObject *parent)
 
 RepositoryModel::~RepositoryModel()
 {
-    if (m_iconHandler) {
-        for (Node *root : qAsConst(m_roots))
-            m_iconHandler->removeNode(root);
-    }
+    // Removing node by node would start the next queued scan each time, with an
+    // environment that may already be gone at shut-down.
+    if (m_iconHandler)
+        m_iconHandler->stopAll();
     qDeleteAll(m_roots);
 }
 
@@ -150,6 +152,8 @@ bool RepositoryModel::isAttached(const Node *node) const
 RepositoryModel::Node *RepositoryModel::createNode(const QByteArray &localUrl)
 {
     auto *node = new Node(m_environment, localUrl);
+    // The repository lives inside its node: QML that receives it must never own it.
+    QQmlEngine::setObjectOwnership(&node->repository, QQmlEngine::CppOwnership);
     connect(&node->repository, &Repository::statusIconChanged, this, &RepositoryModel::todoCountChanged);
     return node;
 }

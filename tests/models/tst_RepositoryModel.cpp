@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QQmlEngine>
 #include <QTest>
 #include <QUrl>
 
@@ -78,6 +79,7 @@ private slots:
     void unknownSortWordMeansDate();
     void writeThroughOnAddAndRemove();
     void removeWhileScansQueuedOrRunning();
+    void destroyingTheModelStartsNoScan();
     void expandedStateThroughView();
 };
 
@@ -394,6 +396,52 @@ void TestRepositoryModel::removeWhileScansQueuedOrRunning()
     handler.refresh(kept2, &model);
     QVERIFY(QTest::qWaitFor([&] { return handler.isIdle(); }, 10000));
     QCOMPARE(kept2->repository.statusIcon(), glyph(Repository::IconCheck));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qDeleteAll(repos);
+}
+
+namespace {
+// Counts the git children made with it: every executor asks for the environment once.
+class CountingEnvironment : public GitEnvironment
+{
+public:
+    const QMap<QString, QString> &environment() override
+    {
+        ++calls;
+        return m_map;
+    }
+    int calls = 0;
+
+private:
+    QMap<QString, QString> m_map;
+};
+}
+
+void TestRepositoryModel::destroyingTheModelStartsNoScan()
+{
+    QList<ScratchRepo *> repos;
+    CountingEnvironment environment;
+    ProjectIconChangeHandler handler;
+    auto *model = new RepositoryModel(&environment);
+    model->setIconChangeHandler(&handler);
+    for (const char *name : {"d1", "d2", "d3"}) {
+        repos << new ScratchRepo(QString::fromLatin1(name));
+        handler.addIconChangeExec(model->addDirectory(urlOf(repos.last()->path())), model);
+    }
+    handler.start(0);
+    const int started = environment.calls;
+    QVERIFY(started > 0);
+    // At shut-down the environment goes right after the model: no queued scan may start.
+    delete model;
+    QCOMPARE(environment.calls, started);
+    QCOMPARE(handler.scanCount(), 0);
+    QVERIFY(handler.isIdle());
+    // The repository objects the tree hands to QML stay owned by the tree.
+    RepositoryModel other(&environment);
+    other.addDirectory(urlOf(repos.first()->path()));
+    QObject *repository = other.data(other.index(0, 0), RepositoryModel::RoleName).value<Repository *>();
+    QVERIFY(repository);
+    QCOMPARE(QQmlEngine::objectOwnership(repository), QQmlEngine::CppOwnership);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qDeleteAll(repos);
 }
