@@ -1,7 +1,5 @@
 #include "models/RepositoryModel.h"
 
-#include <QQmlEngine>
-
 #include "git/Git.h"
 #include "git/GitEnvironment.h"
 #include "git/GitExecutor.h"
@@ -13,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QUrl>
 
@@ -299,11 +298,35 @@ void RepositoryModel::insertSorted(Node *node)
         emit rootCountChanged(m_roots.size());
 }
 
+// False only when the index is readable and holds no submodule entry: then there is no
+// need to start git for the listing (most repositories; start-up restores many).
+static bool indexMayHoldSubmodules(const QString &path)
+{
+    git_repository *repository = nullptr;
+    if (git_repository_open(&repository, QFile::encodeName(path).constData()) != 0)
+        return true;
+    bool found = true;
+    git_index *index = nullptr;
+    if (git_repository_index(&index, repository) == 0) {
+        found = false;
+        const size_t count = git_index_entrycount(index);
+        for (size_t i = 0; i < count && !found; ++i) {
+            const git_index_entry *entry = git_index_get_byindex(index, i);
+            found = entry && (entry->mode & 0170000) == 0160000;
+        }
+        git_index_free(index);
+    }
+    git_repository_free(repository);
+    return found;
+}
+
 bool RepositoryModel::loadSubmodules(Node *node)
 {
     if (!node || !node->repository.available())
         return true;
     const QString path = node->repository.path();
+    if (!indexMayHoldSubmodules(path))
+        return true;
     ReadSubmoduleList reader;
     GitExecutor executor(m_environment, ReadSubmoduleList::arguments(), &reader);
     if (!executor.start(path)) {
