@@ -1,6 +1,8 @@
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "terminal/PTYHost.h"
 #include "tests/support/QuickDriver.h"
+#include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 
@@ -12,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 // The root window as the program starts it: remembered layout, help overlay, shortcuts.
 class TestMainWindow : public QObject
@@ -23,9 +26,12 @@ private slots:
     void startUpLayout_data();
     void startUpLayout();
     void helpOverlayIsRemembered();
+    void footerRunsTheRepositoryShell();
+    void guideViewOffersTheLifecycle();
+    // Last: once the application was asked to quit, every nested event loop of this
+    // process returns at once (nothing restarts the main loop in a test).
     void quitShortcuts_data();
     void quitShortcuts();
-    void guideViewOffersTheLifecycle();
 
 private:
     bool start();
@@ -205,5 +211,57 @@ void TestMainWindow::guideViewOffersTheLifecycle()
     QVERIFY(!state()->hasActiveAction());
 }
 
+void TestMainWindow::footerRunsTheRepositoryShell()
+{
+    // A remembered, loaded repository and an open footer: the footer starts the
+    // repository's own shell, and the command log of git operations lands in it.
+    testsupport::ScratchRepo repo(QStringLiteral("shell repo"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    qputenv("SHELL", "/bin/sh");
+    PTYHost::setRelayProgram(testsupport::binDir() + QStringLiteral("/TermRelay"));
+    // A repository without upstream: the tracking-branch lookup says so in the log.
+    m_guard->allow(QStringLiteral("was not found"));
+    const QByteArray url = QUrl::fromLocalFile(repo.path()).toString().toUtf8();
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("projects"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("localURL"), url);
+        settings.setValue(QStringLiteral("expanded"), false);
+        settings.endArray();
+        settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
+        settings.setValue(QStringLiteral("footerOpen"), true);
+    }
+    QVERIFY(start());
+    QQuickItem *terminal = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((terminal = testsupport::findItem(window(), QStringLiteral("repositoryTerminal"))), 10000);
+    QVERIFY(terminal->inherits("TerminalScreen"));
+    auto screenText = [terminal] {
+        QStringList lines;
+        for (QQuickItem *item : terminal->findChildren<QQuickItem *>()) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                lines << text;
+        }
+        return lines.join(QLatin1Char('\n'));
+    };
+    terminal->forceActiveFocus();
+    QTest::qWait(300);
+    for (QChar c : QStringLiteral("echo in-$((6*7))"))
+        QTest::keyClick(window(), c.toLatin1());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("in-42")), 10000);
+    // The shell runs in the repository.
+    for (QChar c : QStringLiteral("pwd"))
+        QTest::keyClick(window(), c.toLatin1());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("/shell repo")), 10000);
+    state()->terminalOut(QStringLiteral("git status\n"));
+    state()->terminalOutFinish();
+    QTRY_VERIFY_WITH_TIMEOUT(screenText().contains(QStringLiteral("git status")), 10000);
+    qunsetenv("SHELL");
+}
+
 LORVANE_TEST_MAIN(TestMainWindow)
 #include "tst_MainWindow.moc"
+
