@@ -180,6 +180,14 @@ void GitExecutor::stopRunning()
     }
 }
 
+void GitExecutor::stop()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    disconnect(m_process, &QProcess::errorOccurred, nullptr, nullptr);
+    stopRunning();
+}
+
 void GitExecutor::terminate()
 {
 #ifdef Q_OS_UNIX

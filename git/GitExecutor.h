@@ -31,6 +31,9 @@ public:
     // or the end of the program stops it.
     bool waitForFinished(int *exitCode);
     void terminate();
+    // Ends git on purpose because its output is no longer wanted (a history stream nobody
+    // reads any more): terminated, killed after a grace time, and no error logged for it.
+    void stop();
 
     QByteArray readAllStandardOutput() override;
     QByteArray readAllStandardError() override;

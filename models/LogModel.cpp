@@ -23,17 +23,6 @@ const char emptyTreeId[] = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
 // How many of a search's hits get their diff read right away.
 constexpr int searchDiffReads = 16;
 
-// Ends a git that still streams a history nobody wants any more.
-void stopProcess(GitExecutor *executor)
-{
-    if (auto *process = executor->findChild<QProcess *>()) {
-        // Killed on purpose: not an error worth a critical log.
-        QObject::disconnect(process, &QProcess::errorOccurred, nullptr, nullptr);
-        process->kill();
-        process->waitForFinished(3000);
-    }
-}
-
 template <typename T>
 QSharedPointer<T> deferredDelete(T *object)
 {
@@ -157,7 +146,7 @@ LogModel::~LogModel()
     if (m_reader)
         m_reader->detach();
     if (m_executor)
-        stopProcess(m_executor);
+        m_executor->stop();
 }
 
 int LogModel::rowCount(const QModelIndex &parent) const
@@ -197,7 +186,7 @@ void LogModel::resetRows()
         m_reader->deleteLater();
     }
     if (m_executor) {
-        stopProcess(m_executor);
+        m_executor->stop();
         m_executor->deleteLater();
     }
     m_reader.clear();
