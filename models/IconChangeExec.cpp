@@ -1,5 +1,7 @@
 #include "models/IconChangeExec.h"
 
+#include "git/Git.h"
+#include "git/GitEnvironment.h"
 #include "git/GitExecutor.h"
 #include "git/ReadStatus.h"
 
@@ -8,29 +10,34 @@
 #include <git2.h>
 
 namespace {
-// True when the branch HEAD is on and its upstream point to different commits.
+// True when the branch HEAD is on and its upstream point to different commits. The upstream
+// is read from the configuration: libgit2's own upstream lookup goes through a remote lookup
+// that leaks memory on every call, and icons are scanned again and again.
 bool headDiffersFromUpstream(const QString &path)
 {
+    const QByteArray branch = RepositoryModel::headBranchName(path);
+    if (branch.isEmpty())
+        return false;
+    Git git(EmptyEnvironment::instance(), QFile::encodeName(path));
+    QByteArray remote;
+    QByteArray merge;
+    QByteArray tracking;
+    if (!git.getConfig("branch." + branch + ".remote", &remote) || !git.getConfig("branch." + branch + ".merge", &merge))
+        return false;
+    if (remote == ".")
+        tracking = merge;
+    else if (!git.localRemoteBranch(remote, merge, &tracking))
+        return false;
+
     git_repository *repository = nullptr;
     if (git_repository_open(&repository, QFile::encodeName(path).constData()) < 0)
         return false;
-    bool differs = false;
-    git_reference *head = nullptr;
-    if (git_repository_head(&head, repository) == 0) {
-        git_reference *upstream = nullptr;
-        if (git_reference_is_branch(head) && git_branch_upstream(&upstream, head) == 0) {
-            git_reference *resolvedHead = nullptr;
-            git_reference *resolvedUpstream = nullptr;
-            if (git_reference_resolve(&resolvedHead, head) == 0
-                && git_reference_resolve(&resolvedUpstream, upstream) == 0) {
-                differs = !git_oid_equal(git_reference_target(resolvedHead), git_reference_target(resolvedUpstream));
-            }
-            git_reference_free(resolvedHead);
-            git_reference_free(resolvedUpstream);
-            git_reference_free(upstream);
-        }
-        git_reference_free(head);
-    }
+    git_oid head;
+    git_oid upstream;
+    // An upstream that was never fetched has no commit to differ from.
+    const bool differs = git_reference_name_to_id(&head, repository, ("refs/heads/" + branch).constData()) == 0
+                         && git_reference_name_to_id(&upstream, repository, tracking.constData()) == 0
+                         && !git_oid_equal(&head, &upstream);
     git_repository_free(repository);
     return differs;
 }
