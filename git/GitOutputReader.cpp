@@ -4,3 +4,9 @@ GitOutputReader::GitOutputReader(QObject *parent)
     : QObject(parent)
 {
 }
+
+void GitParsingReader::readError()
+{
+    if (m_executor)
+        m_error += m_executor->readAllStandardError();
+}

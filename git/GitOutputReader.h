@@ -25,3 +25,21 @@ public slots:
 protected:
     GitExecutorInterface *m_executor = nullptr;
 };
+
+// A reader that parses standard output and keeps standard error as its error text, to
+// which it may add its own parse errors.
+class GitParsingReader : public GitOutputReader
+{
+    Q_OBJECT
+public:
+    using GitOutputReader::GitOutputReader;
+
+    // git's standard error and any parse error; empty when all is well.
+    QByteArray error() const { return m_error; }
+
+public slots:
+    void readError() override;
+
+protected:
+    QByteArray m_error;
+};

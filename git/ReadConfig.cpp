@@ -28,7 +28,7 @@ QByteArray subsection(const char *begin, const char *end, size_t sectionLength, 
 } // namespace
 
 ReadConfig::ReadConfig(QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
     , m_entry('\0')
 {
 }
@@ -38,20 +38,9 @@ QStringList ReadConfig::arguments()
     return {QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("-l")};
 }
 
-QByteArray ReadConfig::error() const
-{
-    return m_error;
-}
-
 void ReadConfig::readOutput()
 {
     m_entry.feedFrom(m_executor, [this](const char *begin, const char *end) { parseEntry(begin, end); });
-}
-
-void ReadConfig::readError()
-{
-    if (m_executor)
-        m_error += m_executor->readAllStandardError();
 }
 
 void ReadConfig::finished(int, QProcess::ExitStatus)

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // Reads `git config -z -l` and reports the configured remotes and the remote of each branch.
-class ReadConfig : public GitOutputReader
+class ReadConfig : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -16,7 +16,6 @@ public:
     // "config -z -l": every entry is the key, a newline, the value and a NUL byte.
     static QStringList arguments();
 
-    QByteArray error() const;
 
 signals:
     void newRemote(QByteArray name, QByteArray url);
@@ -25,12 +24,10 @@ signals:
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
     void parseEntry(const char *begin, const char *end);
 
-    QByteArray m_error;
     RecordSplitter m_entry;
 };

@@ -95,7 +95,7 @@ bool splitPerson(const char *begin, const char *end, QByteArray *person, QDateTi
 } // namespace
 
 ReadLog::ReadLog(QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
     , m_pending('\0')
 {
 }
@@ -137,20 +137,9 @@ bool ReadLog::commit(int index, Commit *out) const
     return true;
 }
 
-QByteArray ReadLog::error() const
-{
-    return m_error;
-}
-
 void ReadLog::readOutput()
 {
     m_pending.feedFrom(m_executor, [this](const char *begin, const char *end) { parseCommit(begin, end); });
-}
-
-void ReadLog::readError()
-{
-    if (m_executor)
-        m_error += m_executor->readAllStandardError();
 }
 
 void ReadLog::finished(int, QProcess::ExitStatus)

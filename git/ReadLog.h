@@ -12,7 +12,7 @@
 // Reads `git log --pretty=raw -z` into commit records, one page per run. Strict: a commit whose
 // header does not parse is dropped and error() is set, so a view shows an error instead of a
 // wrong history.
-class ReadLog : public GitOutputReader
+class ReadLog : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -38,21 +38,17 @@ public:
     int count() const;
     // Copies commit `index` into `out`; false, with `out` untouched, for an index out of range.
     bool commit(int index, Commit *out) const;
-    // git's standard error, or the parse error text after a dropped record; empty when all is well.
-    QByteArray error() const;
 
 signals:
     void finished();
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
     bool parseCommit(const char *begin, const char *end);
 
-    QByteArray m_error;
     RecordSplitter m_pending;
     QVector<Commit> m_commits;
 };

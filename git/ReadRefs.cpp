@@ -38,7 +38,7 @@ int digits(const char *p, int count)
 } // namespace
 
 ReadRefs::ReadRefs(QList<Ref> *refs, QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
     , m_line('\n')
     , m_refs(refs)
 {
@@ -73,20 +73,9 @@ QDateTime ReadRefs::parseDate(const char *begin, const char *end)
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
-QByteArray ReadRefs::error() const
-{
-    return m_error;
-}
-
 void ReadRefs::readOutput()
 {
     m_line.feedFrom(m_executor, [this](const char *begin, const char *end) { parseLine(begin, end); });
-}
-
-void ReadRefs::readError()
-{
-    if (m_executor)
-        m_error += m_executor->readAllStandardError();
 }
 
 void ReadRefs::finished(int, QProcess::ExitStatus)

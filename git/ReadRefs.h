@@ -10,7 +10,7 @@
 
 // Reads the branches and tags of `git for-each-ref` with their dates into a list owned by
 // the caller.
-class ReadRefs : public GitOutputReader
+class ReadRefs : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -37,20 +37,17 @@ public:
     // Parses one date as printed by "%(...date:iso8601)": "2024-01-31 23:59:00 -0530".
     static QDateTime parseDate(const char *begin, const char *end);
 
-    QByteArray error() const;
 
 signals:
     void finished();
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
     void parseLine(const char *begin, const char *end);
 
-    QByteArray m_error;
     RecordSplitter m_line;
     QList<Ref> *m_refs;
 };

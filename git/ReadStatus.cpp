@@ -34,7 +34,7 @@ const QByteArray kParseFailure = QByteArrayLiteral("Failed to parse 'git status'
 } // namespace
 
 ReadStatus::ReadStatus(QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
     , m_carryOver('\0')
 {
 }
@@ -57,11 +57,6 @@ ReadStatus::FileStatus ReadStatus::fileStatus(char c)
 QList<ReadStatus::Entry> ReadStatus::entries() const
 {
     return m_entries;
-}
-
-QByteArray ReadStatus::error() const
-{
-    return m_error;
 }
 
 void ReadStatus::readOutput()
@@ -120,12 +115,6 @@ int ReadStatus::parseField(const char *begin, const char *end)
     m_entry = Entry();
     m_state = 1;
     return -1;
-}
-
-void ReadStatus::readError()
-{
-    if (m_executor)
-        m_error += m_executor->readAllStandardError();
 }
 
 void ReadStatus::finished(int, QProcess::ExitStatus)

@@ -9,7 +9,7 @@
 
 // Reads `git status --porcelain -z -u`: the changed paths of the working tree and the index,
 // each with its staged and unstaged status.
-class ReadStatus : public GitOutputReader
+class ReadStatus : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -43,7 +43,6 @@ public:
     static FileStatus fileStatus(char c);
 
     QList<Entry> entries() const;
-    QByteArray error() const;
 
 signals:
     // Once, after git has ended and the last chunk is parsed.
@@ -51,7 +50,6 @@ signals:
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
@@ -60,7 +58,6 @@ private:
     int parseField(const char *begin, const char *end);
 
     int m_state = 1; // 0 stopped after a failure, 1 expecting an entry, 4 expecting the source path
-    QByteArray m_error;
     QList<Entry> m_entries;
     Entry m_entry;
     RecordSplitter m_carryOver;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 ReadSubmoduleList::ReadSubmoduleList(QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
     , m_carryOver('\0')
 {
 }
@@ -31,23 +31,12 @@ QStringList ReadSubmoduleList::submodulePaths() const
     return paths;
 }
 
-QByteArray ReadSubmoduleList::error() const
-{
-    return m_error;
-}
-
 void ReadSubmoduleList::readOutput()
 {
     m_carryOver.feedFrom(m_executor, [this](const char *begin, const char *end) {
         if (begin != end)
             m_records.append(QByteArray(begin, int(end - begin)));
     });
-}
-
-void ReadSubmoduleList::readError()
-{
-    if (m_executor)
-        m_error += m_executor->readAllStandardError();
 }
 
 void ReadSubmoduleList::finished(int, QProcess::ExitStatus)

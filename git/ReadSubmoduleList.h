@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Reads `git ls-files -z --stage` and picks the submodules (gitlinks) out of the index.
-class ReadSubmoduleList : public GitOutputReader
+class ReadSubmoduleList : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -19,15 +19,12 @@ public:
     // The paths of the records with mode 160000, in index order.
     QStringList submodulePaths() const;
 
-    QByteArray error() const;
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
     QList<QByteArray> m_records;
     RecordSplitter m_carryOver;
-    QByteArray m_error;
 };

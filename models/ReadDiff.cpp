@@ -16,7 +16,7 @@ bool isSectionStart(const char *p, const char *end)
 } // namespace
 
 ReadDiff::ReadDiff(QObject *parent)
-    : GitOutputReader(parent)
+    : GitParsingReader(parent)
 {
 }
 
@@ -53,12 +53,6 @@ void ReadDiff::readOutput()
     m_total += chunk.size();
     m_buffer.append(chunk);
     cutSections(false);
-}
-
-void ReadDiff::readError()
-{
-    if (m_executor)
-        m_error.append(m_executor->readAllStandardError());
 }
 
 void ReadDiff::finished(int, QProcess::ExitStatus)

@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDiff)
 
 // Cuts git's diff output into one section per file while it streams; a section becomes a
 // FileDiff only when diffs() is asked for it.
-class ReadDiff : public GitOutputReader
+class ReadDiff : public GitParsingReader
 {
     Q_OBJECT
 public:
@@ -26,7 +26,6 @@ public:
     // Parses every pending section, then returns all file diffs; the indices of newDiffReady
     // are positions in this list.
     QList<QSharedPointer<FileDiffInterface>> diffs();
-    QByteArray error() const { return m_error; }
     qint64 totalBytes() const { return m_total; }
 
     // Shares a file diff so that the last holder releases it with a deferred delete.
@@ -38,7 +37,6 @@ signals:
 
 public slots:
     void readOutput() override;
-    void readError() override;
     void finished(int exitCode, QProcess::ExitStatus exitStatus) override;
 
 private:
@@ -46,7 +44,6 @@ private:
     void cutSections(bool atEnd);
 
     QList<QSharedPointer<FileDiffInterface>> m_diffs;
-    QByteArray m_error;
     QList<QByteArray> m_pending;
     QByteArray m_buffer;
     // Where the search for the next section start resumes, so no byte is scanned twice.
