@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 
 #include <QPointer>
 #include <QString>

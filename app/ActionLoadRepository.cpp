@@ -25,8 +25,8 @@ ActionLoadRepository::~ActionLoadRepository()
 
 void ActionLoadRepository::merge(Finish finish, bool reset)
 {
-    if (finish.function)
-        m_finishes.append(finish);
+    if (finish.function || finish.callback)
+        m_finishes.append(std::move(finish));
     m_reset = m_reset || reset;
 }
 
@@ -107,10 +107,14 @@ void ActionLoadRepository::finishRecord()
     emit m_state->startLoadRepositoryFinished();
     bool called = false;
     for (const Finish &finish : qAsConst(m_finishes)) {
-        if (!finish.function)
-            continue;
-        finish.function(finish.data);
-        called = true;
+        if (finish.function) {
+            finish.function(finish.data);
+            called = true;
+        }
+        if (finish.callback) {
+            finish.callback();
+            called = true;
+        }
     }
     if (!called && !m_state->statusLineErrorLatched()) {
         const RepositoryModel *model = m_state->repositoryModel();

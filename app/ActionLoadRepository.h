@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 #include "git/ReadRefs.h"
 
 #include <QList>
 #include <QPointer>
+
+#include <functional>
 
 class Git;
 class GitExecutor;
@@ -19,6 +21,7 @@ public:
     {
         AppState::Void_FuncT function = nullptr;
         void *data = nullptr;
+        std::function<void()> callback;
     };
 
     ActionLoadRepository(AppState *state, Finish finish, bool reset, QObject *parent = nullptr);

@@ -1,8 +1,8 @@
 #include "app/AppState.h"
 
-#include "app/LambdaWrapper.h"
+#include "workflows/LambdaWrapper.h"
 #include "app/Logger.h"
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 #include "app/WaitingScreen.h"
 #include "models/RepositoryModel.h"
 #include "terminal/TerminalOutput.h"
@@ -22,6 +22,14 @@
 #ifndef LORVANE_VERSION_STRING
 #define LORVANE_VERSION_STRING "v0.0.0"
 #endif
+
+static_assert(int(WorkflowHost::ViewOverview) == AppState::MainStateOverview
+                  && int(WorkflowHost::ViewUpdate) == AppState::MainStateUpdateView
+                  && int(WorkflowHost::ViewCommit) == AppState::MainStateCommitView
+                  && int(WorkflowHost::ViewPush) == AppState::MainStatePushView
+                  && int(WorkflowHost::ViewMerge) == AppState::MainStateMergeView
+                  && int(WorkflowHost::ViewBranch) == AppState::MainStateBranchView,
+              "WorkflowHost's views are AppState's main states");
 
 AppState::AppState(QObject *parent)
     : QObject(parent)
@@ -179,11 +187,11 @@ void AppState::setStatusLine(const QString &text)
     emit statusLineChanged();
 }
 
-void AppState::setStatusLineTimeout(QString string, bool error, int timeout)
+void AppState::setStatusLineTimeout(const QString &text, bool error, int timeout)
 {
     if (!m_errorLatch) {
         m_errorLatch = error;
-        m_statusLine = string;
+        m_statusLine = text;
         emit statusLineChanged();
     }
     // Each call has its own timer and none is cancelled: the first to expire resets
@@ -360,9 +368,9 @@ void AppState::onOpenExternalFileManager()
     qInfo("File manager open not implemented.");
 }
 
-void AppState::terminalOut(QString string)
+void AppState::terminalOut(const QString &text)
 {
-    const int newlines = string.count(QLatin1Char('\n'));
+    const int newlines = text.count(QLatin1Char('\n'));
     for (int i = 0; i < newlines; ++i)
         progressIncrement();
     QObject *terminal = m_repositoryModel ? m_repositoryModel->terminal() : nullptr;
@@ -370,7 +378,7 @@ void AppState::terminalOut(QString string)
         return;
     if (!m_terminalOutput)
         m_terminalOutput = std::make_unique<TerminalOutput>(terminal);
-    m_terminalOutput->log(string);
+    m_terminalOutput->log(text);
 }
 
 void AppState::terminalOutFinish()
@@ -548,7 +556,7 @@ void AppState::messageBox(QString message)
     openQuestion(message, [&](QObject *box) { return callBox(box, "openErrorMessageBox", {message}); });
 }
 
-void AppState::messageBox(QString title, QString message)
+void AppState::messageBox(const QString &title, const QString &message)
 {
     openQuestion(message, [&](QObject *box) {
         return callBox(box, "openErrorMessageBoxTitle", {title, message});

@@ -2,6 +2,7 @@
 
 #include "git/GitEnvironment.h"
 #include "models/DiffModel.h"
+#include "workflows/WorkflowHost.h"
 
 #include <QJSValue>
 #include <QList>
@@ -30,9 +31,9 @@ class UserActionDeferrable;
 class TerminalOutput;
 
 // The one object through which the views see and drive the program (`theState`).
-// The core lives in app/AppState.cpp; each workflow implements its members in its own
-// source file under workflows/.
-class AppState : public QObject, public GitEnvironment
+// The core lives in app/AppState.cpp. Each workflow is a class of its own under workflows/,
+// reached through WorkflowHost; AppState's members of its names forward to it in one line.
+class AppState : public QObject, public GitEnvironment, public WorkflowHost
 {
     Q_OBJECT
 
@@ -69,6 +70,15 @@ class AppState : public QObject, public GitEnvironment
     Q_PROPERTY(DiffModel *stagingDiffModel READ stagingDiffModel CONSTANT)
     Q_PROPERTY(DiffModel *workDirDiffModel READ workDirDiffModel CONSTANT)
 
+    // Properties of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+
+    // Properties of branches (workflows/: BranchWorkflow)
+
+    // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+
+    // Properties of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+
+
 public:
     enum MainStates {
         MainStateStateNone = 0,
@@ -102,6 +112,12 @@ public:
     // GitEnvironment
     const QMap<QString, QString> &environment() override { return m_environment; }
 
+    // WorkflowHost
+    GitEnvironment *gitEnvironment() override { return this; }
+    QString repositoryPath() const override;
+    void reloadRepository(std::function<void()> finished = nullptr, bool reset = false) override;
+    void showView(View view) override;
+
     static QString mainStateName(MainStates state);
     static QString chooserStateName(ChooserStates state);
 
@@ -113,7 +129,7 @@ public:
     int mainStateDepth() const { return m_stateStack.size(); }
     StateInfo *pushMainState();
     void popMainState();
-    void resetMainState();
+    void resetMainState() override;
     void setMainStateOverride(MainStates state);
     MainStates mainStateOverride() const { return m_override; }
     QString chooserState() const { return chooserStateName(m_chooserState); }
@@ -122,7 +138,7 @@ public:
 
     // Status line and progress
     QString statusLine() const { return m_statusLine; }
-    void setStatusLine(const QString &text);
+    void setStatusLine(const QString &text) override;
     bool statusLineErrorLatched() const { return m_errorLatch; }
     void clearStatusLineError() { m_errorLatch = false; }
     int progress() const { return m_progress; }
@@ -149,28 +165,28 @@ public:
 
     // The action framework
     bool refreshing() const;
-    bool hasActiveAction() const { return m_activeAction != nullptr; }
+    bool hasActiveAction() const override { return m_activeAction != nullptr; }
     UserAction *activeAction() const { return m_activeAction; }
     int queuedActionCount() const { return m_queue.size(); }
-    void startActiveAction(UserAction *action);
-    void postActiveAction(UserActionDeferrable *action);
-    void postActiveAction(std::function<int()> function);
+    void startActiveAction(UserAction *action) override;
+    void postActiveAction(UserActionDeferrable *action) override;
+    void postActiveAction(std::function<int()> function) override;
     void deleteActiveAction();
     bool isLoadPending() const;
 
     // QML objects
     void setEngine(QQmlApplicationEngine *engine) { m_engine = engine; }
     QQmlApplicationEngine *engine() const { return m_engine; }
-    QObject *getQMLObject(const QString &name);
+    QObject *getQMLObject(const QString &name) override;
     void setSplashScreen(QSplashScreen *splash) { m_splash = splash; }
 
     // Questions answered by C++ functions
     void questionBox(const QString &question, std::function<void(bool)> answer);
-    void questionBox(const QString &title, const QString &question, std::function<void(bool)> answer);
+    void questionBox(const QString &title, const QString &question, std::function<void(bool)> answer) override;
     void questionBoxGuide(const QString &title, const QString &question, bool guideYes, bool guideNo,
-                          std::function<void(bool)> answer);
+                          std::function<void(bool)> answer) override;
     void questionBox(const QString &title, const QString &question, std::function<void(QString)> answer,
-                     bool password);
+                     bool password) override;
 
     // Replaces the environment map git children get (the ask-pass hook fills it).
     QMap<QString, QString> &environmentMap() { return m_environment; }
@@ -180,12 +196,12 @@ public:
 
     // Hands over the process-wide models; reads the remembered choices.
     void setModels(DiffModel *diffModel, LogModel *logModel, RepositoryModel *repositoryModel);
-    RepositoryModel *repositoryModel() const { return m_repositoryModel; }
-    DiffModel *diffModel() const { return m_diffModel; }
-    LogModel *logModel() const { return m_logModel; }
-    DiffModel *stagingDiffModel() const { return m_stagingDiffModel; }
-    DiffModel *workDirDiffModel() const { return m_workDirDiffModel; }
-    RefsProvider *refsProvider() const { return m_refsProvider; }
+    RepositoryModel *repositoryModel() const override { return m_repositoryModel; }
+    DiffModel *diffModel() const override { return m_diffModel; }
+    LogModel *logModel() const override { return m_logModel; }
+    DiffModel *stagingDiffModel() const override { return m_stagingDiffModel; }
+    DiffModel *workDirDiffModel() const override { return m_workDirDiffModel; }
+    RefsProvider *refsProvider() const override { return m_refsProvider; }
     RecursiveFileWatcher *fileWatcher() const { return m_fileWatcher; }
 
     void startLoadRepository(Void_FuncT finishAction, void *data = nullptr, bool reset = false);
@@ -216,13 +232,22 @@ public:
     // previous run.
     void restoreAmendCommit(bool amend);
 
+    // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+
+    // Members of branches (workflows/: BranchWorkflow)
+
+    // Members of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+
+    // Members of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+
+
 public slots:
     void setMainState(MainStates state, StateInfo *ref);
     void setMainState(MainStates state) { setMainState(state, nullptr); }
     void mainWindowIsShown();
-    void setStatusLineTimeout(QString string, bool error = false, int timeout = 3000);
+    void setStatusLineTimeout(const QString &text, bool error = false, int timeout = 3000) override;
     void messageBox(QString message);
-    void messageBox(QString title, QString message);
+    void messageBox(const QString &title, const QString &message) override;
     void questionBox(QString question, QJSValue value);
     void questionBox(QString title, QString question, QJSValue answerFunction);
     void onClickedHeadLine();
@@ -231,8 +256,8 @@ public slots:
     void determinedActionStarted();
     void determinedActionFinished();
     void progressIncrement();
-    void terminalOut(QString string);
-    void terminalOutFinish();
+    void terminalOut(const QString &text) override;
+    void terminalOutFinish() override;
     void copyVersionString2Clipboard();
     QString fixedFont();
     QString localPathFromUrl(QString url);
@@ -252,6 +277,15 @@ public slots:
     void updateCurrentRepositoryStatus();
     void setCommitBranchCheckboxUserChoice(bool enabled);
     void setAmendCommit(bool enable);
+
+    // Slots of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+
+    // Slots of branches (workflows/: BranchWorkflow)
+
+    // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+
+    // Slots of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+
 
 signals:
     void mainStateChanged();
@@ -285,6 +319,15 @@ signals:
     void openBranchesReadyChanged();
     void hasStashChanged();
     void hintWorkflowChooser();
+
+    // Signals of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+
+    // Signals of branches (workflows/: BranchWorkflow)
+
+    // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+
+    // Signals of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+
 
 private slots:
     void messageBoxOpenChanged();
@@ -368,4 +411,13 @@ private:
     bool m_commitBranchUserChoice = false;
     bool m_amendCommit = false;
     bool m_appliedAmendState = false;
+
+    // Workflow objects of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+
+    // Workflow objects of branches (workflows/: BranchWorkflow)
+
+    // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+
+    // Workflow objects of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+
 };

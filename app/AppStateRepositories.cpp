@@ -153,6 +153,27 @@ void AppState::startLoadRepository(Void_FuncT finishAction, void *data, bool res
     qDebug("startLoadRepository()");
 }
 
+void AppState::reloadRepository(std::function<void()> finished, bool reset)
+{
+    ActionLoadRepository::Finish finish;
+    finish.callback = std::move(finished);
+    if (ActionLoadRepository *waiting = queuedLoad()) {
+        waiting->merge(std::move(finish), reset);
+        return;
+    }
+    postActiveAction(new ActionLoadRepository(this, std::move(finish), reset, this));
+}
+
+QString AppState::repositoryPath() const
+{
+    return m_repositoryModel && m_repositoryModel->hasSelection() ? m_repositoryModel->currentPath() : QString();
+}
+
+void AppState::showView(View view)
+{
+    setMainState(MainStates(view));
+}
+
 void AppState::updateCurrentRepositoryStatus()
 {
     if (!m_repositoryModel)

@@ -153,6 +153,13 @@ Window {
                 shown: actionArea.state === "UnavailableRepository"
                 sourceComponent: Component { UnavailableView { objectName: "unavailableView" } }
             }
+
+            // Views of the commit workflow
+
+            // Views of the branch workflow
+
+            // Views of the remote workflows (update, push, merge)
+
         }
     }
 
@@ -247,6 +254,12 @@ Window {
         anchors.fill: parent
         z: open ? 2 : 0
     }
+
+    // Popups of the commit workflow
+
+    // Popups of the branch workflow
+
+    // Popups of the remote workflows
 
     LazyView {
         z: 1

@@ -1,5 +1,5 @@
 #include "app/AppState.h"
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 #include "app/WaitingScreen.h"
 #include "models/DiffModel.h"
 #include "models/LogModel.h"

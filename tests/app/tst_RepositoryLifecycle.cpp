@@ -1,6 +1,6 @@
 #include "app/ActionAddOpenRepository.h"
 #include "app/AppState.h"
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 #include "models/RecursiveFileWatcher.h"
 #include "models/RefsProvider.h"
 #include "tests/app/RepositoryHarness.h"

@@ -1,4 +1,4 @@
-#include "app/UserAction.h"
+#include "workflows/UserAction.h"
 
 UserAction::UserAction(QObject *parent)
     : QObject(parent)

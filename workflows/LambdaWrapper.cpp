@@ -1,4 +1,4 @@
-#include "app/LambdaWrapper.h"
+#include "workflows/LambdaWrapper.h"
 
 LambdaWrapper::LambdaWrapper(std::function<void(bool)> function, QObject *parent)
     : QObject(parent)
