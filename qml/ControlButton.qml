@@ -17,6 +17,23 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: button.clicked()
+
+    // Keyboard: reachable with Tab, marked while focused, pressed with Return, Enter or Space.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+    Rectangle {
+        objectName: "focusMark"
+        anchors.fill: parent
+        anchors.margins: 2 * Scaling.dpr
+        radius: 3 * Scaling.dpr
+        color: "transparent"
+        border.color: Colors.focusMark
+        border.width: 2 * Scaling.dpr
+        visible: button.activeFocus
+    }
 
     Rectangle {
         id: highlight

@@ -34,6 +34,23 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: button.clicked()
+
+    // Keyboard: reachable with Tab, marked while focused, pressed with Return, Enter or Space.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+    Rectangle {
+        objectName: "focusMark"
+        anchors.fill: parent
+        anchors.margins: -3 * Scaling.dpr
+        radius: button.radius + 3 * Scaling.dpr
+        color: "transparent"
+        border.color: Colors.focusMark
+        border.width: 2 * Scaling.dpr
+        visible: button.activeFocus
+    }
 
     Item {
         id: iconBox

@@ -10,6 +10,8 @@ FocusScope {
     property alias readOnly: input.readOnly
     property alias inputObjectName: input.objectName
     property real fontSize: 14
+    // What a screen reader calls the input; the placeholder text unless set.
+    property string accessibleName: defaultText
     signal accepted()
     signal editingFinished()
 
@@ -37,6 +39,10 @@ FocusScope {
         font.family: "Courier"
         font.pixelSize: lineInput.fontSize * Scaling.dpr
         color: lineInput.enabled ? "#000000" : Colors.greyedText
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: lineInput.accessibleName
+        Accessible.passwordEdit: echoMode === TextInput.Password
         onAccepted: lineInput.accepted()
         onEditingFinished: lineInput.editingFinished()
     }

@@ -16,12 +16,21 @@ Rectangle {
     property bool password: false
     signal finished(bool value, string text)
 
+    // The keyboard starts on the suggested answer; without one, on the harmless one.
     function prepare() {
         answerField.text = ""
+        if (visible)
+            takeFocus()
+    }
+    // After the box's own focus binding has run.
+    onVisibleChanged: if (visible) Qt.callLater(takeFocus)
+    function takeFocus() {
         if (kind === "text")
             answerField.forceActiveFocus()
+        else if (kind === "question")
+            (guideYes ? yesButton : noButton).forceActiveFocus()
         else
-            box.forceActiveFocus()
+            okButton.forceActiveFocus()
     }
 
     readonly property real margin: 16 * Scaling.dpr
@@ -35,8 +44,26 @@ Rectangle {
     // A hidden box gives up the focus, so its input does not keep the keys.
     focus: visible
 
+    Accessible.role: kind === "question" ? Accessible.AlertMessage : Accessible.Dialog
+    Accessible.name: title
+    Accessible.description: message
+
+    // Y and N answer a question, Escape says No (or cancels); Return takes the focused
+    // button, which starts on the suggested answer.
     Keys.onReturnPressed: if (kind !== "question") box.finished(true, answerField.text)
     Keys.onEnterPressed: if (kind !== "question") box.finished(true, answerField.text)
+    Keys.onEscapePressed: box.finished(kind === "error", "")
+    Keys.onPressed: {
+        if (kind !== "question" || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+            return
+        if (event.key === Qt.Key_Y) {
+            event.accepted = true
+            box.finished(true, "")
+        } else if (event.key === Qt.Key_N) {
+            event.accepted = true
+            box.finished(false, "")
+        }
+    }
 
     FontIcon {
         id: kindIcon
@@ -92,6 +119,8 @@ Rectangle {
         anchors.bottom: buttons.top
         anchors.margins: 16 * Scaling.dpr
         echoMode: box.password ? TextInput.Password : TextInput.Normal
+        accessibleName: box.message
+        Keys.onEscapePressed: box.finished(false, "")
         onAccepted: box.finished(true, answerField.text)
     }
     // The buttons of this box's kind, right-aligned; placed with anchors so that they are

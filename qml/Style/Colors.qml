@@ -18,4 +18,6 @@ QtObject {
     readonly property color redBackground: "#a44a4a"
     readonly property color redBackgroundLight: "#a47d7d"
     readonly property color redBorder: "#552828"
+    // The mark around the control that has the keyboard focus.
+    readonly property color focusMark: "#2f7bd8"
 }

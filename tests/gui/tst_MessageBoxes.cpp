@@ -18,7 +18,11 @@ private slots:
     void cleanupTestCase();
     void yesNoAnswers_data();
     void yesNoAnswers();
+    void keyboardAnswers_data();
+    void keyboardAnswers();
     void textQuestion();
+    void textQuestionByKeys_data();
+    void textQuestionByKeys();
     void javaScriptAnswer();
     void errorNotification();
     void secondQuestionReplacesFirst();
@@ -85,6 +89,68 @@ void TestMessageBoxes::yesNoAnswers()
     QVERIFY(!boxOpen());
     QCOMPARE(state()->blockingCount(), 0);
     QVERIFY(state()->headLineEnabled());
+}
+
+void TestMessageBoxes::keyboardAnswers_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("guideYes");
+    QTest::addColumn<bool>("guideNo");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Y") << int(Qt::Key_Y) << false << false << true;
+    QTest::newRow("N, although Yes is suggested") << int(Qt::Key_N) << true << false << false;
+    QTest::newRow("Escape, although Yes is suggested") << int(Qt::Key_Escape) << true << false << false;
+    QTest::newRow("Return takes the suggested Yes") << int(Qt::Key_Return) << true << false << true;
+    QTest::newRow("Enter takes the suggested No") << int(Qt::Key_Enter) << false << true << false;
+    QTest::newRow("Return without a suggestion is No") << int(Qt::Key_Return) << false << false << false;
+    QTest::newRow("Space presses the focused button") << int(Qt::Key_Space) << true << false << true;
+}
+
+// A question is answered from the keyboard alone, and only once.
+void TestMessageBoxes::keyboardAnswers()
+{
+    QFETCH(int, key);
+    QFETCH(bool, guideYes);
+    QFETCH(bool, guideNo);
+    QFETCH(bool, expected);
+    int calls = 0;
+    bool answer = !expected;
+    state()->questionBoxGuide(QStringLiteral("Keys"), QStringLiteral("Go on?"), guideYes, guideNo,
+                              [&](bool value) { ++calls; answer = value; });
+    QVERIFY(boxOpen());
+    // The keyboard focus moves into the box once it shows.
+    QTRY_VERIFY(window()->activeFocusItem() && window()->activeFocusItem()->objectName().startsWith("messageBox"));
+    QTest::keyClick(window(), Qt::Key(key));
+    QTRY_COMPARE(calls, 1);
+    QCOMPARE(answer, expected);
+    QVERIFY(!boxOpen());
+    // Keys after the answer reach nothing of this question.
+    QTest::keyClick(window(), Qt::Key_Y);
+    QCOMPARE(calls, 1);
+}
+
+void TestMessageBoxes::textQuestionByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Return submits") << int(Qt::Key_Return) << QStringLiteral("typed name");
+    QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << QString();
+}
+
+void TestMessageBoxes::textQuestionByKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QString received = QStringLiteral("unset");
+    state()->questionBox(QStringLiteral("Name"), QStringLiteral("User name:"),
+                         std::function<void(QString)>([&](QString text) { received = text; }), false);
+    QVERIFY(boxOpen());
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("messageBoxText"))->hasActiveFocus());
+    for (const char c : QByteArrayLiteral("typed name"))
+        QTest::keyClick(window(), c);
+    QTest::keyClick(window(), Qt::Key(key));
+    QTRY_COMPARE(received, expected);
+    QVERIFY(!boxOpen());
 }
 
 void TestMessageBoxes::textQuestion()
