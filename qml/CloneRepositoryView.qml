@@ -15,7 +15,17 @@ Item {
             return
         address.text = ""
         folder.setUrl(lastFolder)
+        address.forceActiveFocus()
     }
+    function submit() {
+        if (folder.pathUrl === "")
+            theState.messageBox("Please select a folder where we should create a repository.")
+        else if (address.text.trim() === "")
+            theState.messageBox("Please enter a location to clone from")
+        else
+            view.cloneRepository(folder.pathUrl, address.text.trim())
+    }
+    Keys.onEscapePressed: view.cancel()
 
     Column {
         anchors.centerIn: parent
@@ -32,6 +42,9 @@ Item {
             objectName: "cloneAddress"
             width: parent.width
             defaultText: "https://example.com/project.git"
+            accessibleName: "Location to clone from"
+            // Return moves on to the folder, which submits.
+            onAccepted: folder.focusInput()
         }
         Text {
             text: "Please select a folder to clone into:"
@@ -45,6 +58,7 @@ Item {
             selectObjectName: "cloneSelect"
             dialogTitle: "Choose a folder for the repository"
             startFolder: view.lastFolder
+            onAccepted: view.submit()
         }
         Row {
             anchors.right: parent.right
@@ -58,14 +72,7 @@ Item {
                 objectName: "cloneStart"
                 text: "Clone"
                 guideActive: folder.text !== "" && address.text !== ""
-                onClicked: {
-                    if (folder.pathUrl === "")
-                        theState.messageBox("Please select a folder where we should create a repository.")
-                    else if (address.text.trim() === "")
-                        theState.messageBox("Please enter a location to clone from")
-                    else
-                        view.cloneRepository(folder.pathUrl, address.text.trim())
-                }
+                onClicked: view.submit()
             }
         }
     }

@@ -12,6 +12,10 @@ Row {
     property alias selectObjectName: selectButton.objectName
     readonly property string pathUrl: urlOf(pathInput.text)
     spacing: 10 * Scaling.dpr
+    // Return in the path field.
+    signal accepted()
+
+    function focusInput() { pathInput.forceActiveFocus() }
 
     // The same form QUrl::fromLocalFile() gives, so typed and chosen folders compare equal.
     function urlOf(path) {
@@ -31,10 +35,13 @@ Row {
         width: selection.width - selectButton.width - selection.spacing
         height: selectButton.height
         defaultText: "Folder"
+        accessibleName: selection.dialogTitle !== "" ? selection.dialogTitle : defaultText
+        onAccepted: selection.accepted()
     }
     GuideButton {
         id: selectButton
         text: "Select"
+        Accessible.name: "Select folder"
         width: 110 * Scaling.dpr
         onClicked: dialogLoader.active = true
     }

@@ -10,7 +10,19 @@ Item {
 
     readonly property string lastFolder: theState.lastFolder !== undefined ? String(theState.lastFolder) : ""
 
-    onVisibleChanged: if (visible) folder.text = ""
+    onVisibleChanged: {
+        if (!visible)
+            return
+        folder.text = ""
+        folder.focusInput()
+    }
+    function submit() {
+        if (folder.pathUrl === "")
+            theState.messageBox("Please select a folder where we should create a repository.")
+        else
+            view.newRepository(folder.pathUrl)
+    }
+    Keys.onEscapePressed: view.cancel()
 
     Column {
         anchors.centerIn: parent
@@ -28,6 +40,7 @@ Item {
             selectObjectName: "newRepositorySelect"
             dialogTitle: "Choose a folder for the repository"
             startFolder: view.lastFolder
+            onAccepted: view.submit()
         }
         Row {
             anchors.right: parent.right
@@ -41,12 +54,7 @@ Item {
                 objectName: "newRepositoryCreate"
                 text: "Create Repository"
                 guideActive: folder.text !== ""
-                onClicked: {
-                    if (folder.pathUrl === "")
-                        theState.messageBox("Please select a folder where we should create a repository.")
-                    else
-                        view.newRepository(folder.pathUrl)
-                }
+                onClicked: view.submit()
             }
         }
     }

@@ -53,6 +53,29 @@ Rectangle {
     Keys.onReturnPressed: if (kind !== "question") box.finished(true, answerField.text)
     Keys.onEnterPressed: if (kind !== "question") box.finished(true, answerField.text)
     Keys.onEscapePressed: box.finished(kind === "error", "")
+    // Tab and Shift+Tab go round the box's own controls only: the window behind waits.
+    function focusables() {
+        var all = [answerField, yesButton, noButton, cancelButton, okButton]
+        var list = []
+        for (var i = 0; i < all.length; ++i) {
+            if (all[i].visible)
+                list.push(all[i])
+        }
+        return list
+    }
+    function moveFocus(step) {
+        var list = focusables()
+        if (list.length === 0)
+            return
+        var at = -1
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].activeFocus)
+                at = i
+        }
+        list[(at + step + list.length) % list.length].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    Keys.onTabPressed: moveFocus(1)
+    Keys.onBacktabPressed: moveFocus(-1)
     Keys.onPressed: {
         if (kind !== "question" || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
             return
@@ -102,6 +125,7 @@ Rectangle {
             objectName: "messageBoxMessage"
             text: box.message
             readOnly: true
+            activeFocusOnTab: false
             selectByMouse: true
             wrapMode: TextEdit.Wrap
             font.pixelSize: 16 * Scaling.dpr
@@ -158,6 +182,7 @@ Rectangle {
             onClicked: box.finished(false, "")
         }
         GuideButton {
+            id: cancelButton
             objectName: "messageBoxCancel"
             visible: box.kind === "text"
             anchors.right: okButton.left

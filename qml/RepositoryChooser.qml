@@ -31,6 +31,22 @@ Item {
         anchors.right: parent.right
         height: chooser.headHeight
         color: Colors.headLine
+        // The head opens and closes the chooser, also from the keyboard.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: chooser.open ? "Close the repository chooser" : "Open the repository chooser"
+        Accessible.onPressAction: if (theState.repositoryEnabled) chooser.clickedHeadLine()
+        Keys.onReturnPressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
+        Keys.onEnterPressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
+        Keys.onSpacePressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2 * Scaling.dpr
+            color: "transparent"
+            border.color: Colors.focusMark
+            border.width: 2 * Scaling.dpr
+            visible: head.activeFocus
+        }
 
         FontIcon {
             id: triangle
@@ -110,10 +126,12 @@ Item {
             frameVisible: false
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
             verticalScrollBarPolicy: chooser.open ? Qt.ScrollBarAsNeeded : Qt.ScrollBarAlwaysOff
-
-            onExpanded: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, true)
-            onCollapsed: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, false)
-            onClicked: {
+            // Arrow keys move through the rows (left and right fold), Return opens one.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Tree
+            Accessible.name: "Repositories"
+            onActivated: pick(index)
+            function pick(index) {
                 if (!chooser.idle)
                     return
                 var row = tree.__listView.currentItem
@@ -121,6 +139,10 @@ Item {
                 chooser.pickedAt(Qt.point(place.x + 22 * Scaling.dpr, place.y))
                 chooser.clickedItem(index)
             }
+
+            onExpanded: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, true)
+            onCollapsed: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, false)
+            onClicked: pick(index)
 
             style: S1.TreeViewStyle {
                 backgroundColor: Colors.headLine
@@ -221,49 +243,38 @@ Item {
             height: 32 * Scaling.dpr
             spacing: 16 * Scaling.dpr
 
-            FontIcon {
+            IconButton {
                 objectName: "chooserSort"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: chooser.repositoryModel !== null
-                text: chooser.repositoryModel !== null && chooser.repositoryModel.sortOrder === chooser.sortAlpha
-                      ? FontAwesome.Icon.sort_alpha_asc : FontAwesome.Icon.sort_numeric_desc
+                readonly property bool alphabetical: chooser.repositoryModel !== null
+                                                     && chooser.repositoryModel.sortOrder === chooser.sortAlpha
+                text: alphabetical ? FontAwesome.Icon.sort_alpha_asc : FontAwesome.Icon.sort_numeric_desc
+                name: alphabetical ? "Sort by last activity" : "Sort alphabetically"
                 size: 18
-                opacity: chooser.idle ? 1 : 0.4
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4 * Scaling.dpr
-                    enabled: chooser.idle
-                    onClicked: chooser.repositoryModel.sortOrder =
-                               chooser.repositoryModel.sortOrder === chooser.sortAlpha ? chooser.sortDate : chooser.sortAlpha
-                }
+                enabled: chooser.idle
+                onClicked: chooser.repositoryModel.sortOrder =
+                           chooser.repositoryModel.sortOrder === chooser.sortAlpha ? chooser.sortDate : chooser.sortAlpha
             }
-            FontIcon {
+            IconButton {
                 objectName: "chooserAdd"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: chooser.has("startAddLocalRepository")
                 text: FontAwesome.Icon.plus
+                name: "Add a repository"
                 size: 18
-                opacity: chooser.idle ? 1 : 0.4
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4 * Scaling.dpr
-                    enabled: chooser.idle
-                    onClicked: theState.startAddLocalRepository()
-                }
+                enabled: chooser.idle
+                onClicked: theState.startAddLocalRepository()
             }
-            FontIcon {
+            IconButton {
                 objectName: "chooserRemove"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: chooser.has("startRemoveLocalRepository")
                 text: FontAwesome.Icon.minus
+                name: "Remove the selected repository from the list"
                 size: 18
-                opacity: chooser.idle ? 1 : 0.4
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4 * Scaling.dpr
-                    enabled: chooser.idle
-                    onClicked: theState.startRemoveLocalRepository()
-                }
+                enabled: chooser.idle
+                onClicked: theState.startRemoveLocalRepository()
             }
         }
     }

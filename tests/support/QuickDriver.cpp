@@ -1,5 +1,6 @@
 #include "tests/support/QuickDriver.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -54,6 +55,46 @@ bool typeInto(QQuickWindow *window, const QString &objectName, const QString &te
     for (QChar c : text)
         QTest::keyClick(window, c.toLatin1());
     return true;
+}
+
+QList<QQuickItem *> tabChain(QQuickWindow *window, bool backwards, int limit)
+{
+    QList<QQuickItem *> chain;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QQuickItem *focus = window->activeFocusItem();
+        if (!focus || chain.contains(focus))
+            break;
+        chain << focus;
+    }
+    return chain;
+}
+
+QString describe(QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("(none)");
+    QString name = item->objectName();
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(item->metaObject()->className());
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            name += QStringLiteral(" '") + text.left(40) + QLatin1Char('\'');
+    }
+    return name;
+}
+
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+int accessibleRole(QQuickItem *item)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face ? int(face->role()) : int(QAccessible::NoRole);
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -15,5 +16,15 @@ QQuickItem *findItem(QQuickWindow *window, const QString &objectName);
 bool clickItem(QQuickWindow *window, const QString &objectName);
 // Gives the named item focus and types `text` into it.
 bool typeInto(QQuickWindow *window, const QString &objectName, const QString &text);
+
+// The items the keyboard focus visits when Tab (or Shift+Tab with `backwards`) is pressed
+// again and again from the current focus, until it comes back to an item it visited or
+// `limit` presses are made. Real key presses, sent to the window.
+QList<QQuickItem *> tabChain(QQuickWindow *window, bool backwards = false, int limit = 200);
+// A readable name of an item for failure messages: objectName, else its type and text.
+QString describe(QQuickItem *item);
+// What a screen reader gets of the item: its accessible name and role (QAccessible::Role).
+QString accessibleName(QQuickItem *item);
+int accessibleRole(QQuickItem *item);
 
 }
