@@ -38,11 +38,19 @@ ListView {
     topMargin: 16 * Scaling.dpr
     bottomMargin: 16 * Scaling.dpr
     boundsBehavior: Flickable.StopAtBounds
+    // No row is current until the keyboard picks one: a current row below the fold would
+    // scroll the open tasks out of view.
+    currentIndex: -1
+    // The list keeps its first row in place when the header above it grows (a diff opened,
+    // a task shown): a view the user has not scrolled stays at the top instead.
+    property bool stayAtTop: true
+    onMovementEnded: stayAtTop = atYBeginning
     ScrollBar.vertical: ScrollBar {}
     model: logModel
 
     header: Column {
         width: overview.width - overview.leftMargin - overview.rightMargin
+        onHeightChanged: if (overview.stayAtTop) Qt.callLater(overview.positionViewAtBeginning)
         spacing: 12 * Scaling.dpr
         bottomPadding: 12 * Scaling.dpr
 

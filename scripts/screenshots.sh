@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of key views in a real X window (Xvfb) at 1280x800, at 100 % and 150 %.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
+# SCALES="1 1.5 2 dpi144" picks the scalings: a number is Qt's scale factor, "dpi144" a font
+# DPI of 144 (what a desktop set to 150 % gives programs, and what changes the views' dpr).
 # Scenes: start (first start, help overlay), guide, overview (log and an open diff),
 # chooser (a project with a submodule), clone, question, waiting. SCENES="a b" picks some;
 # BUILD_DIR chooses the build folder.
@@ -11,9 +13,14 @@ out=${1:-$build/screenshots}
 mkdir -p "$out"
 cmake --build "$build" --target lorvane_screenshot Lorvane >/dev/null
 scenes=${SCENES:-start guide overview chooser clone question waiting}
-for scale in 1 1.5; do
+for scale in ${SCALES:-1 1.5}; do
+  env=()
+  case $scale in
+    dpi*) env=(QT_FONT_DPI=${scale#dpi}) ;;
+    *) env=(QT_SCALE_FACTOR=$scale) ;;
+  esac
   for scene in $scenes; do
-    QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 2000x1300x24" \
+    env "${env[@]}" xvfb-run -a -s "-screen 0 2600x1700x24" \
       "$build/bin/lorvane_screenshot" --scene "$scene" "$out/$scene@${scale}x.png"
     echo "$out/$scene@${scale}x.png"
   done
