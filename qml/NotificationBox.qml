@@ -37,6 +37,8 @@ Rectangle {
 
     Keys.onReturnPressed: if (kind !== "question") box.finished(true, answerField.text)
     Keys.onEnterPressed: if (kind !== "question") box.finished(true, answerField.text)
+    // Escape closes a notification and declines a question.
+    Keys.onEscapePressed: box.finished(kind === "error", "")
 
     FontIcon {
         id: kindIcon
