@@ -88,7 +88,8 @@ void AskPassServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         if (!lorvane::platform::peerIsSameUser(socket->socketDescriptor())) {
-            qCWarning(logAskHook, "ask-hook: refused a connection of another user");
+            // Not in the ask-hook category, which is quiet by default: this is always logged.
+            qWarning("AskPassServer: refused a connection of another user");
             socket->abort();
             socket->deleteLater();
             continue;

@@ -2,6 +2,7 @@
 #include "app/Bootstrap.h"
 #include "app/Logger.h"
 #include "git/Git.h"
+#include "models/RepositoryModel.h"
 #include "tests/support/HttpGitServer.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
@@ -52,15 +53,16 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cloneOverHttp();
-    void fetchAndPushOverHttp();
     void cloneOverSsh();
-    void fetchAndPushOverSsh();
+    void fetchAndPush_data();
+    void fetchAndPush();
     void wrongPasswordReportedOnce();
     void cancelledPrompt_data();
     void cancelledPrompt();
     void twoOperationsPromptAtOnce();
     void abortedFetchTakesItsQuestion();
     void secretsStayHidden();
+    void closingTheWindowEndsTheQuestion();
 
 private:
     QQuickWindow *window() const { return m_bootstrap->window(); }
@@ -270,34 +272,6 @@ void TestCredentialPrompts::cloneOverHttp()
     QVERIFY(!boxOpen());
 }
 
-void TestCredentialPrompts::fetchAndPushOverHttp()
-{
-    requireRemotes(false);
-    QVERIFY(!m_httpClone.isEmpty());
-    QByteArray published;
-    publishCommit(m_httpBare, QStringLiteral("NEWS"), &published);
-    const Steps login{{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}};
-
-    Git git(state(), QFile::encodeName(m_httpClone));
-    QSignalSpy fetched(&git, &Git::finishedFetch);
-    git.startFetch();
-    QVERIFY(answerAll(login));
-    QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 60000);
-    QVERIFY2(fetched.at(0).at(0).toBool(), git.lastError().constData());
-    ScratchRepo clone = ScratchRepo::wrap(m_httpClone);
-    QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).trimmed(), published);
-
-    clone.git({QStringLiteral("merge"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), QStringLiteral("origin/main")});
-    const QByteArray mine = clone.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("Mine"));
-    QSignalSpy pushed(&git, &Git::finishedCommand);
-    git.startCommand({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:main")});
-    QVERIFY(answerAll(login));
-    QTRY_COMPARE_WITH_TIMEOUT(pushed.count(), 1, 60000);
-    QVERIFY2(pushed.at(0).at(0).toBool(), git.lastError().constData());
-    QCOMPARE(testsupport::runGit(m_httpBare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
-    m_gitOutput += QString::fromUtf8(git.outputLog());
-}
-
 void TestCredentialPrompts::cloneOverSsh()
 {
     requireRemotes(true);
@@ -320,32 +294,44 @@ void TestCredentialPrompts::cloneOverSsh()
     QVERIFY(!boxOpen());
 }
 
-void TestCredentialPrompts::fetchAndPushOverSsh()
+void TestCredentialPrompts::fetchAndPush_data()
 {
-    requireRemotes(true);
-    QVERIFY(!m_sshClone.isEmpty());
-    QByteArray published;
-    publishCommit(m_sshBare, QStringLiteral("CHANGES"), &published);
-    // The host is known now: only the pass phrase is asked.
-    const Steps unlock{{QStringLiteral("Enter passphrase for key"), kPassPhrase}};
+    QTest::addColumn<bool>("ssh");
+    QTest::addColumn<Steps>("steps");
+    QTest::newRow("http: user name and password")
+        << false << Steps{{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}};
+    // The host is known since the clone: only the pass phrase is asked.
+    QTest::newRow("ssh: pass phrase") << true << Steps{{QStringLiteral("Enter passphrase for key"), kPassPhrase}};
+}
 
-    Git git(state(), QFile::encodeName(m_sshClone));
+void TestCredentialPrompts::fetchAndPush()
+{
+    QFETCH(bool, ssh);
+    QFETCH(Steps, steps);
+    requireRemotes(ssh);
+    const QString clonePath = ssh ? m_sshClone : m_httpClone;
+    const QString bare = ssh ? m_sshBare : m_httpBare;
+    QVERIFY(!clonePath.isEmpty());
+    QByteArray published;
+    publishCommit(bare, QStringLiteral("NEWS"), &published);
+
+    Git git(state(), QFile::encodeName(clonePath));
     QSignalSpy fetched(&git, &Git::finishedFetch);
     git.startFetch();
-    QVERIFY(answerAll(unlock));
+    QVERIFY(answerAll(steps));
     QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 60000);
     QVERIFY2(fetched.at(0).at(0).toBool(), git.lastError().constData());
-    ScratchRepo clone = ScratchRepo::wrap(m_sshClone);
+    ScratchRepo clone = ScratchRepo::wrap(clonePath);
     QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).trimmed(), published);
 
     clone.git({QStringLiteral("merge"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), QStringLiteral("origin/main")});
-    const QByteArray mine = clone.commitFile(QStringLiteral("mine.sh"), "echo mine\n", QStringLiteral("Mine"));
+    const QByteArray mine = clone.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("Mine"));
     QSignalSpy pushed(&git, &Git::finishedCommand);
     git.startCommand({QStringLiteral("push"), QStringLiteral("origin"), QStringLiteral("HEAD:main")});
-    QVERIFY(answerAll(unlock));
+    QVERIFY(answerAll(steps));
     QTRY_COMPARE_WITH_TIMEOUT(pushed.count(), 1, 60000);
     QVERIFY2(pushed.at(0).at(0).toBool(), git.lastError().constData());
-    QCOMPARE(testsupport::runGit(m_sshBare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
+    QCOMPARE(testsupport::runGit(bare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
     QVERIFY(!boxOpen());
     m_gitOutput += QString::fromUtf8(git.outputLog());
 }
@@ -354,7 +340,7 @@ void TestCredentialPrompts::wrongPasswordReportedOnce()
 {
     requireRemotes(false);
     const QString folder = testsupport::makeTempDir(QStringLiteral("clones"));
-    const int remembered = QSettings().beginReadArray(QStringLiteral("projects"));
+    const int listed = state()->repositoryModel()->rowCount();
     QVERIFY(startClone(m_http->url(QStringLiteral("project.git")), folder));
     QVERIFY(answerAll({{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), QStringLiteral("wrong")}}));
     // One report, and no second try with the same wrong password.
@@ -365,8 +351,7 @@ void TestCredentialPrompts::wrongPasswordReportedOnce()
     // Nothing half-done: no folder, nothing added to the list.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
-    QSettings settings;
-    QCOMPARE(settings.beginReadArray(QStringLiteral("projects")), remembered);
+    QCOMPARE(state()->repositoryModel()->rowCount(), listed);
 }
 
 void TestCredentialPrompts::cancelledPrompt_data()
@@ -486,6 +471,20 @@ void TestCredentialPrompts::secretsStayHidden()
             QVERIFY2(!line.contains(secret), qPrintable(line));
     }
     QVERIFY(!m_gitOutput.isEmpty());
+}
+
+void TestCredentialPrompts::closingTheWindowEndsTheQuestion()
+{
+    // Last: the program shuts down with a question on screen; git must not wait for it.
+    requireRemotes(false);
+    QVERIFY(!m_httpClone.isEmpty());
+    Git git(state(), QFile::encodeName(m_httpClone));
+    QSignalSpy fetched(&git, &Git::finishedFetch);
+    git.startFetch();
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen() && shownMessage().startsWith(QLatin1String("Username for")), 60000);
+    m_bootstrap->shutDown();
+    QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 30000);
+    QVERIFY(!fetched.at(0).at(0).toBool());
 }
 
 LORVANE_TEST_MAIN(TestCredentialPrompts)
