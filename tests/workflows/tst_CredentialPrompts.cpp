@@ -60,9 +60,9 @@ private slots:
     void cancelledPrompt_data();
     void cancelledPrompt();
     void twoOperationsPromptAtOnce();
-    void abortedFetchTakesItsQuestion();
     void secretsStayHidden();
-    void closingTheWindowEndsTheQuestion();
+    void questionLeftOpen_data();
+    void questionLeftOpen();
 
 private:
     QQuickWindow *window() const { return m_bootstrap->window(); }
@@ -438,23 +438,6 @@ void TestCredentialPrompts::twoOperationsPromptAtOnce()
     m_gitOutput += QString::fromUtf8(firstGit.outputLog()) + QString::fromUtf8(secondGit.outputLog());
 }
 
-void TestCredentialPrompts::abortedFetchTakesItsQuestion()
-{
-    requireRemotes(false);
-    QVERIFY(!m_httpClone.isEmpty());
-    Git git(state(), QFile::encodeName(m_httpClone));
-    QSignalSpy fetched(&git, &Git::finishedFetch);
-    git.startFetch();
-    QTRY_VERIFY_WITH_TIMEOUT(boxOpen() && shownMessage().startsWith(QLatin1String("Username for")), 60000);
-    // Cancelling the fetch ends git and the helpers and hook it started: the box goes too.
-    m_guard->allow(QStringLiteral("GitExecutor::errorOccurred"));
-    git.abortFetch();
-    QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 60000);
-    QVERIFY(!fetched.at(0).at(0).toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!boxOpen(), 30000);
-    QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
-}
-
 void TestCredentialPrompts::secretsStayHidden()
 {
     if (m_httpBare.isEmpty() && m_sshBare.isEmpty())
@@ -473,18 +456,36 @@ void TestCredentialPrompts::secretsStayHidden()
     QVERIFY(!m_gitOutput.isEmpty());
 }
 
-void TestCredentialPrompts::closingTheWindowEndsTheQuestion()
+void TestCredentialPrompts::questionLeftOpen_data()
 {
+    QTest::addColumn<bool>("closeWindow");
+    // Cancelling the fetch ends git and the helpers and hook it started: the box goes too.
+    QTest::newRow("fetch cancelled") << false;
     // Last: the program shuts down with a question on screen; git must not wait for it.
+    QTest::newRow("window closed") << true;
+}
+
+void TestCredentialPrompts::questionLeftOpen()
+{
+    QFETCH(bool, closeWindow);
     requireRemotes(false);
     QVERIFY(!m_httpClone.isEmpty());
     Git git(state(), QFile::encodeName(m_httpClone));
     QSignalSpy fetched(&git, &Git::finishedFetch);
     git.startFetch();
     QTRY_VERIFY_WITH_TIMEOUT(boxOpen() && shownMessage().startsWith(QLatin1String("Username for")), 60000);
-    m_bootstrap->shutDown();
+    if (closeWindow) {
+        m_bootstrap->shutDown();
+    } else {
+        m_guard->allow(QStringLiteral("GitExecutor::errorOccurred"));
+        git.abortFetch();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 30000);
     QVERIFY(!fetched.at(0).at(0).toBool());
+    if (!closeWindow) {
+        QTRY_VERIFY_WITH_TIMEOUT(!boxOpen(), 30000);
+        QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
+    }
 }
 
 LORVANE_TEST_MAIN(TestCredentialPrompts)
