@@ -13,7 +13,6 @@ Item {
     property string kind: ""
     // Boxes asked for while another is up, oldest first.
     property var waiting: []
-    property int waitingCount: 0
     visible: open
 
     Component {
@@ -50,7 +49,6 @@ Item {
                         answer: answerComponent.createObject(host) }
         if (open && pending) {
             waiting.push(request)
-            waitingCount = waiting.length
         } else {
             display(request)
         }
@@ -71,9 +69,7 @@ Item {
     // The next waiting box, or none: the host closes.
     function showNext() {
         if (waiting.length > 0) {
-            var request = waiting.shift()
-            waitingCount = waiting.length
-            display(request)
+            display(waiting.shift())
         } else {
             open = false
         }
@@ -109,7 +105,6 @@ Item {
             for (var i = 0; i < waiting.length; ++i) {
                 if (waiting[i].answer === answer) {
                     waiting.splice(i, 1)
-                    waitingCount = waiting.length
                     break
                 }
             }
