@@ -19,10 +19,9 @@ QString gitHttpBackend()
 }
 
 HttpGitServer::HttpGitServer(const QMap<QString, QString> &users)
-    : m_users(users)
-    , m_root(makeTempDir(QStringLiteral("http")))
+    : GitRemoteServer(QStringLiteral("http"))
+    , m_users(users)
 {
-    QDir(m_root).mkpath(QStringLiteral("repos"));
     QDir(m_root).mkpath(QStringLiteral("www"));
 }
 
@@ -70,11 +69,6 @@ bool HttpGitServer::start(QString *error)
             return QStringList{QStringLiteral("-D"), QStringLiteral("-f"), config};
         },
         error);
-}
-
-QString HttpGitServer::createRepository(const QString &name) const
-{
-    return createBareRepository(m_root + QStringLiteral("/repos"), name);
 }
 
 QString HttpGitServer::url(const QString &name) const

@@ -1,6 +1,5 @@
 #include "tests/support/ServerProcess.h"
 
-#include "tests/support/ScratchRepo.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -22,13 +21,6 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
-QString createBareRepository(const QString &folder, const QString &name)
-{
-    const RunResult init =
-        runGit(folder, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--bare"), name});
-    return init.ok() ? folder + QLatin1Char('/') + name : QString();
 }
 
 namespace {

@@ -35,9 +35,7 @@ private:
 // A free TCP port on 127.0.0.1 at the time of asking; 0 when none could be found.
 quint16 freeLocalPort();
 
-// Small chores of the servers' folders.
+// Writes a file of a server's configuration; false when it could not.
 bool writeFile(const QString &path, const QByteArray &content);
-// Makes the bare repository `name` in `folder`; answers its path, empty when git failed.
-QString createBareRepository(const QString &folder, const QString &name);
 
 }

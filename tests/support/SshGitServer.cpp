@@ -41,10 +41,9 @@ QString userName()
 }
 
 SshGitServer::SshGitServer(const QString &passphrase)
-    : m_passphrase(passphrase)
-    , m_root(makeTempDir(QStringLiteral("ssh")))
+    : GitRemoteServer(QStringLiteral("ssh"))
+    , m_passphrase(passphrase)
 {
-    QDir(m_root).mkpath(QStringLiteral("repos"));
 }
 
 QString SshGitServer::program()
@@ -126,11 +125,6 @@ bool SshGitServer::start(QString *error)
                                root + QStringLiteral("/sshd_config"), QStringLiteral("-p"), QString::number(port)};
         },
         error);
-}
-
-QString SshGitServer::createRepository(const QString &name) const
-{
-    return createBareRepository(m_root + QStringLiteral("/repos"), name);
 }
 
 QString SshGitServer::url(const QString &name) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/ServerProcess.h"
+#include "tests/support/GitRemoteServer.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ namespace testsupport {
 // command that runs nothing but git's pack programs). The client side is a key protected by
 // `passphrase` and an ssh configuration whose known hosts start empty, so ssh asks to
 // confirm the host key first. Stopped with the object.
-class SshGitServer
+class SshGitServer : public GitRemoteServer
 {
 public:
     explicit SshGitServer(const QString &passphrase);
@@ -21,11 +21,6 @@ public:
     static QString program();
 
     bool start(QString *error);
-    void stop() { m_server.stop(); }
-    quint16 port() const { return m_server.port(); }
-
-    // Makes the bare repository `name` on the server; answers its folder.
-    QString createRepository(const QString &name) const;
     // Where git reaches the repository `name`: "ssh://USER@127.0.0.1:PORT/FOLDER".
     QString url(const QString &name) const;
     // The command for GIT_SSH_COMMAND: ssh with this server's client configuration.
@@ -38,8 +33,6 @@ public:
 
 private:
     QString m_passphrase;
-    QString m_root;
-    ServerProcess m_server;
 };
 
 }
