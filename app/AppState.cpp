@@ -2,6 +2,7 @@
 
 #include "workflows/LambdaWrapper.h"
 #include "app/Logger.h"
+#include "workflows/AskPassServer.h"
 #include "workflows/UserAction.h"
 #include "app/WaitingScreen.h"
 #include "models/RepositoryModel.h"
@@ -41,6 +42,7 @@ AppState::AppState(QObject *parent)
     connect(this, &AppState::mainStateChanged, this, &AppState::mainStateBaseChanged);
     WaitingScreen::setAppState(this);
     initRepositories();
+    initializeAskHookServer();
 }
 
 AppState::~AppState()
@@ -502,7 +504,8 @@ QObject *AppState::getQMLObject(const QString &name)
     return root->findChild<QObject *>(name, Qt::FindChildrenRecursively);
 }
 
-QObject *AppState::openQuestion(const QString &question, const std::function<QVariant(QObject *)> &open)
+QObject *AppState::openQuestion(const QString &question, const std::function<QVariant(QObject *)> &open,
+                                QObject *owner)
 {
     if (!m_messageBox) {
         m_messageBox = getQMLObject(QStringLiteral("messageBox"));
@@ -517,11 +520,17 @@ QObject *AppState::openQuestion(const QString &question, const std::function<QVa
         QQmlProperty openProperty(m_messageBox, QStringLiteral("open"));
         openProperty.connectNotifySignal(this, SLOT(messageBoxOpenChanged()));
     }
+    // A box already on screen keeps its place; the new one waits for its turn.
     if (m_messageBox->property("open").toBool())
-        qCritical("AppState::messageBox() already open, error: '%s'", qUtf8Printable(question));
+        qDebug("AppState::messageBox() already open, queued: '%s'", qUtf8Printable(question));
     else
         m_messageBox->setProperty("open", true);
-    return returned.value<QObject *>();
+    QObject *box = returned.value<QObject *>();
+    if (box && owner) {
+        // The asker is gone: take its question back, wherever it stands in the queue.
+        connect(owner, &QObject::destroyed, box, [box] { QMetaObject::invokeMethod(box, "withdraw"); });
+    }
+    return box;
 }
 
 namespace {
@@ -575,9 +584,14 @@ static void connectAnswer(QObject *boxObject, LambdaWrapper *wrapper, const char
 
 void AppState::questionBox(const QString &title, const QString &question, std::function<void(bool)> answer)
 {
-    QObject *box = openQuestion(question, [&](QObject *b) {
-        return callBox(b, "openQuestionMessageBox", {title, question});
-    });
+    questionBoxFor(nullptr, title, question, std::move(answer));
+}
+
+void AppState::questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                              std::function<void(bool)> answer)
+{
+    QObject *box = openQuestion(
+        question, [&](QObject *b) { return callBox(b, "openQuestionMessageBox", {title, question}); }, owner);
     if (box)
         connectAnswer(box, new LambdaWrapper(std::move(answer), box), SIGNAL(answer(bool)), SLOT(exec(bool)));
 }
@@ -595,9 +609,15 @@ void AppState::questionBoxGuide(const QString &title, const QString &question, b
 void AppState::questionBox(const QString &title, const QString &question, std::function<void(QString)> answer,
                            bool password)
 {
-    QObject *box = openQuestion(question, [&](QObject *b) {
-        return callBox(b, "openTextQuestionBox", {title, question, password});
-    });
+    questionBoxFor(nullptr, title, question, std::move(answer), password);
+}
+
+void AppState::questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                              std::function<void(QString)> answer, bool password)
+{
+    QObject *box = openQuestion(
+        question, [&](QObject *b) { return callBox(b, "openTextQuestionBox", {title, question, password}); },
+        owner);
     if (box)
         connectAnswer(box, new LambdaWrapper(std::move(answer), box), SIGNAL(answerText(QString)),
                       SLOT(exec(QString)));
@@ -620,4 +640,15 @@ void AppState::questionBox(QString title, QString question, QJSValue answerFunct
     }
     questionBox(title, question,
                 std::function<void(bool)>([answerFunction](bool answer) mutable { answerFunction.call({answer}); }));
+}
+
+// ---- prompts of git and ssh ------------------------------------------------------
+
+void AppState::initializeAskHookServer()
+{
+    m_askPassServer = new AskPassServer(this, this);
+    m_askPassServer->start();
+    const QMap<QString, QString> variables = m_askPassServer->environment();
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        m_environment.insert(it.key(), it.value());
 }

@@ -18,6 +18,7 @@
 
 class ActionAddOpenRepository;
 class ActionCloneRepository;
+class AskPassServer;
 class ActionLoadRepository;
 class ActionNewRepository;
 class LogModel;
@@ -187,6 +188,10 @@ public:
                           std::function<void(bool)> answer) override;
     void questionBox(const QString &title, const QString &question, std::function<void(QString)> answer,
                      bool password) override;
+    void questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                        std::function<void(bool)> answer) override;
+    void questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                        std::function<void(QString)> answer, bool password) override;
 
     // Replaces the environment map git children get (the ask-pass hook fills it).
     QMap<QString, QString> &environmentMap() { return m_environment; }
@@ -237,6 +242,9 @@ public:
     // Members of branches (workflows/: BranchWorkflow)
 
     // Members of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    // Starts the server the prompt hooks of git and ssh ask through, and points git at them.
+    void initializeAskHookServer();
+    AskPassServer *askPassServer() const { return m_askPassServer; }
 
     // Members of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 
@@ -354,7 +362,8 @@ private:
     void refreshEnabling();
     void setRepositoryEnabled(bool value);
     void setHeadLineEnabled(bool value);
-    QObject *openQuestion(const QString &question, const std::function<QVariant(QObject *box)> &open);
+    QObject *openQuestion(const QString &question, const std::function<QVariant(QObject *box)> &open,
+                          QObject *owner = nullptr);
 
     QMap<QString, QString> m_environment;
     QList<StateInfo *> m_stateStack;
@@ -417,6 +426,7 @@ private:
     // Workflow objects of branches (workflows/: BranchWorkflow)
 
     // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    AskPassServer *m_askPassServer = nullptr;
 
     // Workflow objects of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 

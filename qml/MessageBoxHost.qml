@@ -1,21 +1,28 @@
 import QtQuick 2.15
 import "Style"
 
-// Shows notifications and questions over the window ("messageBox"). Each question returns
-// a fresh answer object whose signal carries the user's choice, so an answer reaches only
-// the question it belongs to; the boxes themselves are made once per kind and reused.
+// Shows notifications and questions over the window ("messageBox"), one at a time: what is
+// asked while a box is up waits for its turn, oldest first. Each question returns a fresh
+// answer object whose signal carries the user's choice, so an answer reaches only the
+// question it belongs to; the boxes themselves are made once per kind and reused.
 Item {
     id: host
     property bool open: false
+    // The answer object of the box on screen.
     property QtObject pending: null
     property string kind: ""
+    // Boxes asked for while another is up, oldest first.
+    property var waiting: []
     visible: open
 
     Component {
         id: answerComponent
         QtObject {
+            id: answerObject
             signal answer(bool answer)
             signal answerText(string answer)
+            // The asker has gone: the question is taken back unanswered.
+            function withdraw() { host.withdraw(answerObject) }
         }
     }
     Component {
@@ -38,21 +45,34 @@ Item {
         return box
     }
     function show(aKind, title, message, yes, no, password) {
-        if (pending) {
-            pending.destroy()
-            pending = null
+        var request = { kind: aKind, title: title, message: message, yes: yes, no: no, password: password,
+                        answer: answerComponent.createObject(host) }
+        if (open && pending) {
+            waiting.push(request)
+        } else {
+            display(request)
         }
-        var box = boxOf(aKind)
+        return request.answer
+    }
+    function display(request) {
+        var box = boxOf(request.kind)
         current = box
-        box.title = title
-        box.message = message
-        box.guideYes = yes
-        box.guideNo = no
-        box.password = password
-        kind = aKind
+        box.title = request.title
+        box.message = request.message
+        box.guideYes = request.yes
+        box.guideNo = request.no
+        box.password = request.password
+        kind = request.kind
+        pending = request.answer
         box.prepare()
-        pending = answerComponent.createObject(host)
-        return pending
+    }
+    // The next waiting box, or none: the host closes.
+    function showNext() {
+        if (waiting.length > 0) {
+            display(waiting.shift())
+        } else {
+            open = false
+        }
     }
     function openErrorMessageBox(message) { return show("error", "Error", message, false, false, false) }
     function openErrorMessageBoxTitle(title, message) { return show("error", title, message, false, false, false) }
@@ -63,17 +83,33 @@ Item {
     function openTextQuestionBox(title, message, password) { return show("text", title, message, false, false, password) }
 
     function finish(value, text) {
-        var current = pending
+        var answered = pending
         var answeredKind = kind
-        pending = null
-        open = false
-        if (!current)
+        if (!answered) {
+            open = false
             return
+        }
+        pending = null
+        showNext()
         if (answeredKind === "text")
-            current.answerText(value ? text : "")
+            answered.answerText(value ? text : "")
         else
-            current.answer(value)
-        current.destroy()
+            answered.answer(value)
+        answered.destroy()
+    }
+    function withdraw(answer) {
+        if (answer === pending) {
+            pending = null
+            showNext()
+        } else {
+            for (var i = 0; i < waiting.length; ++i) {
+                if (waiting[i].answer === answer) {
+                    waiting.splice(i, 1)
+                    break
+                }
+            }
+        }
+        answer.destroy()
     }
 
     // Swallows clicks and wheel turns meant for the views below.

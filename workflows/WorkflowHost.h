@@ -44,13 +44,20 @@ public:
     // Queues a reload of the repository; `finished` runs when that load has finished well.
     virtual void reloadRepository(std::function<void()> finished = nullptr, bool reset = false) = 0;
 
-    // Boxes. A question returns at once; its answer function runs once, with the answer.
+    // Boxes, shown one at a time in the order asked. A question returns at once; its answer
+    // function runs once, with the answer to that question.
     virtual void messageBox(const QString &title, const QString &message) = 0;
     virtual void questionBox(const QString &title, const QString &question, std::function<void(bool)> answer) = 0;
     virtual void questionBoxGuide(const QString &title, const QString &question, bool guideYes, bool guideNo,
                                   std::function<void(bool)> answer) = 0;
     virtual void questionBox(const QString &title, const QString &question, std::function<void(QString)> answer,
                              bool password) = 0;
+    // The same questions for an `owner` that may go away first: then the question is withdrawn
+    // unanswered (closed when shown, dropped while it waits for its turn).
+    virtual void questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                                std::function<void(bool)> answer) = 0;
+    virtual void questionBoxFor(QObject *owner, const QString &title, const QString &question,
+                                std::function<void(QString)> answer, bool password) = 0;
 
     // The status line; an error stays latched until the next user operation.
     virtual void setStatusLine(const QString &text) = 0;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
@@ -132,9 +133,23 @@ int main(int argc, char **argv)
 
     if (!showScene(scene, bootstrap))
         return 1;
+    QProcess hook;
     if (scene == QLatin1String("question")) {
         bootstrap.state()->questionBox(QStringLiteral("Delete the branch 'feature/x'? It is not merged."),
                                        [](bool) {});
+    } else if (scene == QLatin1String("password")) {
+        // A real prompt: the hook asks as git does, and a password is half typed.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QMap<QString, QString> &variables = bootstrap.state()->environment();
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value());
+        hook.setProcessEnvironment(environment);
+        hook.start(environment.value(QStringLiteral("GIT_ASKPASS")),
+                   {QStringLiteral("Password for 'https://alice@git.example.org': ")});
+        QObject *box = bootstrap.state()->getQMLObject(QStringLiteral("messageBox"));
+        if (!box || !QTest::qWaitFor([box] { return box->property("open").toBool(); }, 20000))
+            return 1;
+        testsupport::typeInto(window, QStringLiteral("messageBoxText"), QStringLiteral("correct horse"));
     } else if (scene == QLatin1String("waiting")) {
         bootstrap.state()->setProgressName(QStringLiteral("Fetching..."));
         bootstrap.state()->setMainStateOverride(AppState::MainStateScanning);
@@ -146,6 +161,8 @@ int main(int argc, char **argv)
     if (image.isNull())
         image = window->screen()->grabWindow(window->winId()).toImage();
     const bool ok = image.save(parser.positionalArguments().first());
+    hook.kill();
+    hook.waitForFinished(10000);
     bootstrap.shutDown();
     return ok ? 0 : 1;
 }

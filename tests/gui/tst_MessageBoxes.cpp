@@ -25,13 +25,22 @@ private slots:
     void textQuestionByKeys();
     void javaScriptAnswer();
     void errorNotification();
-    void secondQuestionReplacesFirst();
+    void questionsWaitTheirTurn();
+    void questionAskedInAnAnswer();
+    void withdrawnQuestions();
+    void escapeDeclines_data();
+    void escapeDeclines();
 
 private:
     testsupport::WarningGuard *m_guard = nullptr;
     lorvane::Bootstrap *m_bootstrap = nullptr;
     AppState *state() const { return m_bootstrap->state(); }
     QQuickWindow *window() const { return m_bootstrap->window(); }
+    QString shownMessage() const
+    {
+        QQuickItem *message = testsupport::findItem(window(), QStringLiteral("messageBoxMessage"));
+        return message ? message->property("text").toString() : QString();
+    }
     bool boxOpen() const
     {
         QObject *box = state()->getQMLObject(QStringLiteral("messageBox"));
@@ -185,18 +194,109 @@ void TestMessageBoxes::errorNotification()
     QCOMPARE(state()->blockingCount(), 0);
 }
 
-void TestMessageBoxes::secondQuestionReplacesFirst()
+void TestMessageBoxes::questionsWaitTheirTurn()
 {
-    m_guard->allow(QStringLiteral("already open"));
-    int first = 0, second = 0;
-    state()->questionBox(QStringLiteral("first?"), [&](bool) { ++first; });
-    state()->questionBox(QStringLiteral("second?"), [&](bool) { ++second; });
+    // Four boxes asked at once: the first is shown, the others wait, and every answer
+    // reaches its own question only (a password never goes to another asker, a Yes never
+    // confirms another question).
+    QStringList answers;
+    state()->questionBox(QStringLiteral("Trust host?"), [&](bool yes) { answers << QStringLiteral("host %1").arg(yes); });
+    state()->questionBox(QStringLiteral("Password"), QStringLiteral("Password for 'a':"),
+                         std::function<void(QString)>([&](QString text) { answers << QStringLiteral("a ") + text; }),
+                         true);
+    state()->questionBoxGuide(QStringLiteral("Discard"), QStringLiteral("Discard changes?"), false, true,
+                              [&](bool yes) { answers << QStringLiteral("discard %1").arg(yes); });
+    state()->messageBox(QStringLiteral("Failed"), QStringLiteral("Fetching failed."));
+    QCOMPARE(state()->blockingCount(), 1);
+
+    const struct
+    {
+        const char *message;
+        const char *typed;
+        const char *button;
+    } steps[] = {
+        {"Trust host?", nullptr, "messageBoxYes"},
+        {"Password for 'a':", "pw-a", "messageBoxOk"},
+        {"Discard changes?", nullptr, "messageBoxNo"},
+        {"Fetching failed.", nullptr, "messageBoxOk"},
+    };
+    for (const auto &step : steps) {
+        QTRY_COMPARE(shownMessage(), QString::fromUtf8(step.message));
+        QVERIFY(boxOpen());
+        // The window stays blocked from the first box to the last.
+        QCOMPARE(state()->blockingCount(), 1);
+        if (step.typed)
+            QVERIFY(testsupport::typeInto(window(), QStringLiteral("messageBoxText"), QString::fromUtf8(step.typed)));
+        QVERIFY(testsupport::clickItem(window(), QString::fromUtf8(step.button)));
+    }
+    QTRY_VERIFY(!boxOpen());
+    QCOMPARE(answers, QStringList({"host 1", "a pw-a", "discard 0"}));
+    QCOMPARE(state()->blockingCount(), 0);
+    QVERIFY(state()->headLineEnabled());
+}
+
+void TestMessageBoxes::questionAskedInAnAnswer()
+{
+    // A follow-up asked from inside an answer is shown next, once.
+    QStringList answers;
+    state()->questionBox(QStringLiteral("first?"), [&](bool) {
+        answers << QStringLiteral("first");
+        state()->questionBox(QStringLiteral("follow-up?"), [&](bool yes) { answers << QStringLiteral("follow-up %1").arg(yes); });
+    });
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxYes")));
+    QTRY_COMPARE(shownMessage(), QStringLiteral("follow-up?"));
+    QVERIFY(boxOpen());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxNo")));
+    QTRY_VERIFY(!boxOpen());
+    QCOMPARE(answers, QStringList({"first", "follow-up 0"}));
+    QCOMPARE(state()->blockingCount(), 0);
+}
+
+void TestMessageBoxes::withdrawnQuestions()
+{
+    // Questions whose askers go away: the one shown closes, the one waiting never shows.
+    auto *shownOwner = new QObject;
+    auto *waitingOwner = new QObject;
+    QStringList answers;
+    state()->questionBoxFor(shownOwner, QString(), QStringLiteral("Password for 'gone':"),
+                            std::function<void(QString)>([&](QString) { answers << QStringLiteral("gone"); }), true);
+    state()->questionBoxFor(waitingOwner, QString(), QStringLiteral("Continue (yes/no)?"),
+                            std::function<void(bool)>([&](bool) { answers << QStringLiteral("waiting"); }));
+    state()->questionBox(QStringLiteral("stays?"), [&](bool yes) { answers << QStringLiteral("stays %1").arg(yes); });
+    QTRY_COMPARE(shownMessage(), QStringLiteral("Password for 'gone':"));
+    delete waitingOwner;
+    delete shownOwner;
+    QTRY_COMPARE(shownMessage(), QStringLiteral("stays?"));
+    QVERIFY(boxOpen());
     QCOMPARE(state()->blockingCount(), 1);
     QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxYes")));
-    QTRY_COMPARE(second, 1);
-    QCOMPARE(first, 0);
+    QTRY_VERIFY(!boxOpen());
+    QCOMPARE(answers, QStringList({"stays 1"}));
     QCOMPARE(state()->blockingCount(), 0);
-    m_guard->clear();
+}
+
+void TestMessageBoxes::escapeDeclines_data()
+{
+    QTest::addColumn<bool>("textQuestion");
+    QTest::newRow("yes/no question") << false;
+    QTest::newRow("text question") << true;
+}
+
+void TestMessageBoxes::escapeDeclines()
+{
+    QFETCH(bool, textQuestion);
+    QStringList answers;
+    if (textQuestion) {
+        state()->questionBox(QString(), QStringLiteral("Password:"),
+                             std::function<void(QString)>([&](QString text) { answers << QStringLiteral("text '%1'").arg(text); }),
+                             true);
+        QVERIFY(testsupport::typeInto(window(), QStringLiteral("messageBoxText"), QStringLiteral("typed")));
+    } else {
+        state()->questionBox(QStringLiteral("Go on?"), [&](bool yes) { answers << QStringLiteral("yes/no %1").arg(yes); });
+    }
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!boxOpen());
+    QCOMPARE(answers, QStringList(textQuestion ? "text ''" : "yes/no 0"));
 }
 
 LORVANE_TEST_MAIN(TestMessageBoxes)
