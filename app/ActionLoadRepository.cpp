@@ -19,8 +19,8 @@ ActionLoadRepository::ActionLoadRepository(AppState *state, Finish finish, bool 
 
 ActionLoadRepository::~ActionLoadRepository()
 {
-    if (m_state && m_state->logModel())
-        disconnect(m_state->logModel(), nullptr, this, nullptr);
+    if (m_log)
+        disconnect(m_log, nullptr, this, nullptr);
 }
 
 void ActionLoadRepository::merge(Finish finish, bool reset)
@@ -59,12 +59,12 @@ void ActionLoadRepository::start()
     m_state->updateCurrentRepositoryStatus();
 
     // From here on only later switches of amending save or restore the commit form.
-    m_state->m_appliedAmendState = m_state->amendCommit();
+    m_state->setAppliedAmendState(m_state->amendCommit());
     startReadingDiffs(m_path);
     startReadingRefs();
     if (m_result != ResultRunning)
         return;
-    m_stateInfo = m_state->m_stateStack.last();
+    m_stateInfo = m_state->topMainState();
 }
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
@@ -170,6 +170,7 @@ void ActionLoadRepository::refsReadingFinished()
         logReadingFinished();
         return;
     }
+    m_log = log;
     connect(log, &LogModel::finished, this, &ActionLoadRepository::logReadingFinished);
     const QByteArray branch = RepositoryModel::headBranchName(m_path);
     const QString upstream = m_state->repositoryModel()->getRemoteBranch(QString::fromUtf8(branch));

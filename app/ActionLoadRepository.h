@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+class LogModel;
+
 #include <functional>
 
 class Git;
@@ -51,6 +53,8 @@ private:
     QList<ReadRefs::Ref> m_refs;
     QPointer<ReadRefs> m_reader;
     QPointer<GitExecutor> m_executor;
+    // The log whose end this load waits for: AppState may be half gone when the action is deleted.
+    QPointer<LogModel> m_log;
     Git *m_git = nullptr;
     AppState::StateInfo *m_stateInfo = nullptr;
     QString m_path;

@@ -10,10 +10,12 @@
 #include "models/OpenStateProvider.h"
 #include "models/ProjectIconChangeHandler.h"
 #include "models/QMLSharedObject.h"
+#include "models/Ref.h"
+#include "git/Git.h"
 #include "models/RepositoryModel.h"
 #include "app/Shortcut.h"
-#include "app/platform/Console.h"
-#include "app/platform/QuitOnSignal.h"
+#include "platform/Console.h"
+#include "platform/QuitOnSignal.h"
 #include "qml/Resources.h"
 #include "terminal/TerminalRegistration.h"
 
@@ -75,13 +77,22 @@ void registerQmlTypes()
         return;
     done = true;
     const char *uri = "tarnholt";
+    // The views name roles and states by these types' enumerations, never by their numbers.
     qmlRegisterUncreatableType<RepositoryModel>(uri, 1, 0, "RepositoryModel",
                                                 QStringLiteral("List of repositories"));
     qmlRegisterType<Repository>(uri, 1, 0, "Repository");
     qmlRegisterType<Shortcut>(uri, 1, 0, "Shortcut");
+    qmlRegisterUncreatableType<LogModel>(uri, 1, 0, "LogModel", QStringLiteral("List of git commits"));
+    qmlRegisterType<Git>(uri, 1, 0, "Git");
     qmlRegisterType<QMLEventFilter>(uri, 1, 0, "EventFilter");
     qmlRegisterType<QMLClipboard>(uri, 1, 0, "Clipboard");
     qmlRegisterType<QMLSharedObject>(uri, 1, 0, "SharedObject");
+    qmlRegisterUncreatableMetaObject(Ref::staticMetaObject, uri, 1, 0, "Ref",
+                                     QStringLiteral("A git reference, e.g. branch, tag, ... "));
+    qmlRegisterType<DiffModel>(uri, 1, 0, "DiffModel");
+    qmlRegisterUncreatableType<FileDiffInterface>(
+        uri, 1, 0, "FileDiffInterface",
+        QStringLiteral("FileDiff is just an interface and can not be created directly."));
     qmlRegisterType<AppState>(uri, 1, 0, "AppState");
 }
 

@@ -7,10 +7,25 @@
 #include "models/OpenStateProvider.h"
 #include "models/ReadDiff.h"
 
-#include <QEventLoop>
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
+
+
+namespace {
+
+// The lines a row adds and removes, for scaling the bars. An untracked file is not read for
+// it: it counts once a view has shown it.
+int changesOf(const FileDiffInterface *diff)
+{
+    const auto *unknown = qobject_cast<const FileDiffUnknown *>(diff);
+    if (unknown && !unknown->measured())
+        return 0;
+    return diff->insertions() + diff->deletions();
+}
+
+} // namespace
 
 using CheckedFlag = FileDiffInterface::CheckedFlag;
 
@@ -145,6 +160,10 @@ void DiffModel::emitChangedValues(const Values &before)
 
 void DiffModel::startReadingDiff()
 {
+    if (m_hasPendingCode) {
+        m_readRequested = true;
+        return;
+    }
     if (m_started)
         return;
     if (!m_code) {
@@ -163,19 +182,34 @@ void DiffModel::startReadingDiff()
         self->m_readFinished = true;
         emit self->readingDiffFinished();
         emit self->busyChanged();
+        if (self && self->m_hasPendingCode)
+            self->installPendingCode();
     });
+}
+
+OpenStateProvider *DiffModel::openStateProvider() const
+{
+    return m_provider;
 }
 
 void DiffModel::setDiffReadingCode(const ReadingCode &code)
 {
-    if (m_started && !m_readFinished) {
-        QEventLoop loop;
-        connect(this, &DiffModel::readingDiffFinished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    m_pendingCode = code;
+    m_hasPendingCode = true;
+    // A read in flight ends first, so its rows never mix with the next code's; the new code
+    // then takes over from that read's completion. Nothing waits here: the caller returns
+    // to the event loop at once.
+    if (m_started && !m_readFinished)
+        return;
+    installPendingCode();
+}
+
+void DiffModel::installPendingCode()
+{
+    m_hasPendingCode = false;
     const bool wasCompleted = m_completed;
     m_started = m_readFinished = m_completed = false;
-    m_code = code;
+    m_code = std::exchange(m_pendingCode, ReadingCode());
     ++m_generation;
     emit busyChanged();
     reset();
@@ -235,7 +269,7 @@ void DiffModel::newDiff(ReadDiff *reader, QList<int> indices)
         prepareRow(diff);
         m_diffs.append(diff);
         count(diff->checked(), 1);
-        m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+        m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
         submodule = submodule || diff->isSubmodule();
     }
     endInsertRows();
@@ -274,7 +308,7 @@ void DiffModel::insertDiff(const QSharedPointer<FileDiffInterface> &diff)
     prepareRow(diff);
     m_diffs.insert(row, diff);
     count(diff->checked(), 1);
-    m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+    m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
     endInsertRows();
     if (diff->isSubmodule())
         emit hasSubmoduleChangesChanged();
@@ -323,7 +357,7 @@ void DiffModel::recomputeMaxChanges()
 {
     m_maxChanges = 0;
     for (const auto &diff : qAsConst(m_diffs))
-        m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+        m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
 }
 
 void DiffModel::setChecked(int row, CheckedFlag flag)

@@ -74,6 +74,7 @@ public:
     void setDiffChecker(const QByteArray &filename, FileDiffInterface::CheckedFlag flag);
     bool isSubmodule(const QByteArray &path) const;
     void setOpenStateProvider(OpenStateProvider *provider);
+    OpenStateProvider *openStateProvider() const;
     void setDiffReadingCode(const ReadingCode &code);
     void insertDiff(const QSharedPointer<FileDiffInterface> &diff);
     void updateDiff(const QSharedPointer<FileDiffInterface> &diff);
@@ -138,7 +139,12 @@ private:
     int m_uncheckedCount = -1;
     int m_partlyCount = -1;
     QSet<QByteArray> m_conflicts;
+    void installPendingCode();
+
     ReadingCode m_code;
+    // A code set while a read was in flight; installed when that read ends.
+    ReadingCode m_pendingCode;
+    bool m_hasPendingCode = false;
     // Counts installed codes, so the completion of a replaced code is ignored.
     int m_generation = 0;
     bool m_started = false;
