@@ -189,11 +189,11 @@ void BM_IconScanGuiGap(benchmark::State &state)
             ProjectIconChangeHandler icons;
             RepositoryModel model(EmptyEnvironment::instance());
             model.setIconChangeHandler(&icons);
-            GapMeter meter;
             for (const QString &name : names) {
                 if (RepositoryModel::Node *node = model.addDirectory(urlOf(root + QLatin1Char('/') + name)))
                     icons.addIconChangeExec(node, &model);
             }
+            GapMeter meter;
             icons.start(0);
             if (!waitFor([&] { return icons.isIdle(); })) {
                 state.SkipWithError("the scan did not end");

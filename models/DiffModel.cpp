@@ -2,6 +2,7 @@
 
 #include "git/Git.h"
 #include "git/GitExecutor.h"
+#include "git/PlainGitReader.h"
 #include "git/ReadStatus.h"
 #include "models/FileDiffUnknown.h"
 #include "models/OpenStateProvider.h"
@@ -185,6 +186,19 @@ void DiffModel::startReadingDiff()
         if (self && self->m_hasPendingCode)
             self->installPendingCode();
     });
+}
+
+void DiffModel::applyConflicts(const QSet<QByteArray> &conflicts)
+{
+    m_conflicts = conflicts;
+    for (int row = 0; row < m_diffs.size(); ++row) {
+        FileDiffInterface *diff = m_diffs.at(row).data();
+        const bool conflict = conflicts.contains(diff->filename());
+        if (diff->conflict() == conflict)
+            continue;
+        diff->setConflict(conflict);
+        emit dataChanged(index(row), index(row), {DiffModelRoleConflict});
+    }
 }
 
 OpenStateProvider *DiffModel::openStateProvider() const
@@ -570,14 +584,6 @@ DiffModel::StatusFilter DiffModel::untrackedAndCheckFilter(const QString &reposi
 
 namespace {
 
-void refreshConflicts(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath)
-{
-    QSet<QByteArray> conflicts;
-    Git git(environment, repositoryPath.toUtf8());
-    git.filenamesWithConflict(&conflicts);
-    model->setConflicts(conflicts);
-}
-
 // One status listing; `onFinished` gets the reader (null when git did not start) and owns
 // nothing: reader and executor are released afterwards.
 void runStatus(GitEnvironment *environment, const QString &repositoryPath, const QStringList &paths, QObject *context,
@@ -597,24 +603,49 @@ void runStatus(GitEnvironment *environment, const QString &repositoryPath, const
 
 } // namespace
 
+void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
+                        const std::function<void(const QSet<QByteArray> &)> &onFinished)
+{
+    // git reads its index natively and fast; opening it through libgit2 costs a big
+    // repository's GUI thread a third of a second.
+    auto *reader = new PlainGitReader(context);
+    auto *executor = new GitExecutor(environment,
+                                     {QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")},
+                                     reader, reader);
+    QObject::connect(reader, qOverload<int>(&PlainGitReader::finished), context, [reader, onFinished](int) {
+        QSet<QByteArray> paths;
+        for (const QByteArray &record : reader->standardOutput().split('\0')) {
+            const int tab = record.indexOf('\t');
+            if (tab > 0)
+                paths.insert(record.mid(tab + 1));
+        }
+        reader->deleteLater();
+        onFinished(paths);
+    });
+    if (!executor->start(repositoryPath)) {
+        reader->deleteLater();
+        onFinished(QSet<QByteArray>());
+    }
+}
+
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
                         const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter)
 {
     model->setDiffReadingCode([=](DiffModel *target, DiffModel::Done done) {
-        refreshConflicts(target, environment, repositoryPath);
         // Status and diff both walk the whole working tree: run them side by side, and hand
         // the status to the filter once every diff row is in.
         struct Pass
         {
             bool diffDone = false;
             bool statusDone = false;
+            bool conflictsDone = false;
             bool ok = true;
             QList<ReadStatus::Entry> entries;
         };
         auto pass = QSharedPointer<Pass>::create();
         QPointer<DiffModel> guard(target);
         auto finishIfDone = [pass, guard, statusFilter, done] {
-            if (!pass->diffDone || !pass->statusDone)
+            if (!pass->diffDone || !pass->statusDone || !pass->conflictsDone)
                 return;
             if (guard && statusFilter) {
                 for (const ReadStatus::Entry &entry : qAsConst(pass->entries))
@@ -637,6 +668,13 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             done(false);
             return;
         }
+        startListConflicts(environment, repositoryPath, target,
+                           [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
+                               if (guard)
+                                   guard->applyConflicts(conflicts);
+                               pass->conflictsDone = true;
+                               finishIfDone();
+                           });
         if (!statusFilter) {
             pass->statusDone = true;
             return;
@@ -659,7 +697,8 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
 void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, DiffModel *model,
                    const QByteArray &path, const QStringList &arguments, const DiffModel::Done &done)
 {
-    refreshConflicts(model, environment, repositoryPath);
+    startListConflicts(environment, repositoryPath, model,
+                       [model](const QSet<QByteArray> &conflicts) { model->applyConflicts(conflicts); });
     auto *reader = new ReadDiff(model);
     QStringList args = arguments;
     args << QStringLiteral("--") << QString::fromUtf8(path);

@@ -81,6 +81,8 @@ public:
     void removeDiff(const QByteArray &filename);
     void forgetOpenState();
     void setConflicts(const QSet<QByteArray> &conflicts) { m_conflicts = conflicts; }
+    // Marks the rows of these files as in conflict and the others as not.
+    void applyConflicts(const QSet<QByteArray> &conflicts);
 
     QList<QByteArray> submodulePaths() const;
     QList<QByteArray> filePaths() const;
@@ -158,6 +160,10 @@ private:
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
                         const QStringList &arguments, bool forgetOpenState,
                         const DiffModel::StatusFilter &statusFilter = DiffModel::StatusFilter());
+
+// Lists the files in conflict (git's unmerged index entries); `onFinished` runs in `context`.
+void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
+                        const std::function<void(const QSet<QByteArray> &)> &onFinished);
 
 // Re-reads the diff of one path into `model`: its row is replaced, inserted or removed.
 void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, DiffModel *model,

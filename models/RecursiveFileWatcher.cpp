@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QThreadPool>
 #include <QFile>
@@ -73,10 +74,14 @@ public:
 
     void addSome()
     {
+        // Setting up a folder's watch reads the folder: a few milliseconds per turn at most.
+        QElapsedTimer spent;
+        spent.start();
         int added = 0;
-        while (!m_queue.isEmpty() && added < kFoldersPerTurn) {
+        auto more = [&] { return added < kFoldersPerTurn && spent.elapsed() < kMillisecondsPerTurn; };
+        while (!m_queue.isEmpty() && more()) {
             auto it = m_queue.begin();
-            while (!it.value().isEmpty() && added < kFoldersPerTurn) {
+            while (!it.value().isEmpty() && more()) {
                 watchFolder(it.key(), it.value().takeFirst());
                 ++added;
             }
@@ -184,6 +189,7 @@ public:
 
     // Folders set up in one turn of the event loop.
     static constexpr int kFoldersPerTurn = 16;
+    static constexpr int kMillisecondsPerTurn = 5;
     // Trees up to this many folders are listed at once; larger ones on a worker thread.
     static constexpr int kListedAtOnce = 64;
 
