@@ -30,6 +30,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplashScreen>
+#include <QTimer>
+
+#include <memory>
 
 #include <git2.h>
 
@@ -166,6 +169,15 @@ bool Bootstrap::start()
         return false;
     }
     d->rootItem = d->window->contentItem();
+    // The chooser's status scans start once the window has shown its first frame: nothing
+    // of the remembered list's git work stands between the user and the window.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    QPointer<ProjectIconChangeHandler> icons = d->iconHandler;
+    *connection = QObject::connect(d->window, &QQuickWindow::frameSwapped, d->window, [connection, icons] {
+        QObject::disconnect(*connection);
+        if (icons)
+            QTimer::singleShot(0, icons, [icons] { icons->start(0); });
+    });
     d->repositoryView = roots.first()->findChild<QObject *>(QStringLiteral("repositoryView"));
     if (d->repositoryView)
         d->repositoryModel->restoreExpandedState(d->repositoryView);
@@ -229,7 +241,6 @@ void Bootstrap::startRepositories()
     }
 
     d->state->setModels(d->diffModel, d->logModel, d->repositoryModel);
-    d->iconHandler->start(0);
     d->state->startStartUp();
 }
 
