@@ -204,6 +204,7 @@ void LogModel::resetRows()
     m_rowRefs.clear();
     m_identities.clear();
     m_identityIndex.clear();
+    m_texts.clear();
     m_noRemote = m_loaded = m_canFetch = m_endReached = m_reportedRelation = m_reportedLoaded = false;
     m_updateRelation = 0;
     m_relationFor.clear();
@@ -301,15 +302,22 @@ void LogModel::streamCommits(QVector<Commit> &commits)
         entry.authorOffset = c.authorOffset;
         entry.commitTime = c.commitTime;
         entry.commitOffset = c.commitOffset;
-        entry.data.reserve(id.size() * (1 + c.parents.size()) + c.gpgsig.size() + c.message.size());
-        entry.data.append(id);
+        const int size = id.size() * (1 + c.parents.size()) + c.gpgsig.size() + c.message.size();
+        char *text = textSpace(size);
+        entry.bytes = text;
+        entry.size = size;
+        auto put = [&text](const QByteArray &bytes) {
+            memcpy(text, bytes.constData(), size_t(bytes.size()));
+            text += bytes.size();
+        };
+        put(id);
         for (const QByteArray &parent : qAsConst(c.parents)) {
             QByteArray binary = QByteArray::fromHex(parent);
             binary.resize(id.size());
-            entry.data.append(binary);
+            put(binary);
         }
-        entry.data.append(c.gpgsig);
-        entry.data.append(c.message);
+        put(c.gpgsig);
+        put(c.message);
         m_queue.append(std::move(entry));
     }
     deliverPageIfReady();
@@ -444,7 +452,7 @@ int LogModel::computeUpdateState(int firstNewRow)
     if (m_upstreamRow < 0) {
         const QByteArray binaryHead = QByteArray::fromHex(head);
         for (int row = scanFrom; row < m_rows.size(); ++row) {
-            if (m_rows[row].data.startsWith(binaryHead)) {
+            if (m_rows[row].data().startsWith(binaryHead)) {
                 m_upstreamRow = row;
                 break;
             }
@@ -641,8 +649,8 @@ LogModel::Commit LogModel::unpack(const LogEntry &entry) const
     c.authorOffset = entry.authorOffset;
     c.commitTime = entry.commitTime;
     c.commitOffset = entry.commitOffset;
-    c.gpgsig = entry.data.mid(entry.gpgsigStart(), entry.gpgsigLength);
-    c.message = entry.data.mid(entry.messageStart());
+    c.gpgsig = entry.data().mid(entry.gpgsigStart(), entry.gpgsigLength);
+    c.message = entry.data().mid(entry.messageStart());
     return c;
 }
 
@@ -661,8 +669,8 @@ qint64 LogModel::memoryUsage() const
     // Each byte array block carries its header and the allocator's own bookkeeping.
     constexpr qint64 blockOverhead = qint64(sizeof(QByteArrayData)) + 16;
     qint64 bytes = qint64(m_rows.capacity()) * qint64(sizeof(LogEntry));
-    for (const LogEntry &entry : m_rows)
-        bytes += entry.data.capacity() + blockOverhead;
+    for (const QByteArray &block : m_texts)
+        bytes += block.capacity() + blockOverhead;
     for (const QByteArray &name : m_identities)
         bytes += 2 * (name.capacity() + blockOverhead); // the table and the index
     return bytes;
@@ -685,6 +693,20 @@ void LogModel::fillRefs(int row)
         m_rowRefs.insert(row, refs);
     }
     m_refs->fillRefs(id, refs.data());
+}
+
+char *LogModel::textSpace(int size)
+{
+    constexpr int blockSize = 256 * 1024;
+    if (m_texts.isEmpty() || m_texts.last().capacity() - m_texts.last().size() < size) {
+        QByteArray block;
+        block.reserve(qMax(blockSize, size));
+        m_texts.append(block);
+    }
+    QByteArray &block = m_texts.last();
+    const int at = block.size();
+    block.resize(at + size); // within the reserved space: the block does not move
+    return block.data() + at;
 }
 
 int LogModel::identity(const QByteArray &name)
@@ -710,7 +732,7 @@ void LogModel::refreshRefs()
 int LogModel::findRow(const QByteArray &id, int hint) const
 {
     const QByteArray binary = QByteArray::fromHex(id);
-    auto matches = [&](int row) { return m_rows.at(row).data.startsWith(binary); };
+    auto matches = [&](int row) { return m_rows.at(row).data().startsWith(binary); };
     if (hint >= 0 && hint < m_rows.size() && matches(hint))
         return hint;
     for (int row = 0; row < m_rows.size(); ++row) {

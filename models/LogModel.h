@@ -72,7 +72,9 @@ public:
     // one byte array. The few rows with a diff or labels keep them beside the vector.
     struct LogEntry
     {
-        QByteArray data; // id | parents | gpgsig | message
+        // id | parents | gpgsig | message, in one of the model's blocks of commit texts
+        const char *bytes = nullptr;
+        qint32 size = 0;
         qint64 authorTime = 0;
         qint64 commitTime = 0;
         qint32 authorOffset = 0;
@@ -89,14 +91,15 @@ public:
         bool openedBySearch : 1;
 
         LogEntry() : shadow(false), open(false), busy(false), searchHit(false), openedBySearch(false) {}
-        QByteArray id() const { return data.left(idLength).toHex(); }
-        QByteArray parent(int i) const { return data.mid(idLength * (1 + i), idLength).toHex(); }
+        QByteArray data() const { return QByteArray::fromRawData(bytes, size); }
+        QByteArray id() const { return data().left(idLength).toHex(); }
+        QByteArray parent(int i) const { return data().mid(idLength * (1 + i), idLength).toHex(); }
         int gpgsigStart() const { return idLength * (1 + parentCount); }
         int messageStart() const { return gpgsigStart() + gpgsigLength; }
         // A view into `data`: valid while the row is unchanged.
         QByteArray message() const
         {
-            return QByteArray::fromRawData(data.constData() + messageStart(), data.size() - messageStart());
+            return QByteArray::fromRawData(bytes + messageStart(), size - messageStart());
         }
     };
 
@@ -168,6 +171,7 @@ private:
     void refreshRefs();
     void fillRefs(int row);
     int identity(const QByteArray &name);
+    char *textSpace(int size);
     int findRow(const QByteArray &id, int hint) const;
     void startRowDiff(int row, const QJSValue &callback);
     Commit unpack(const LogEntry &entry) const;
@@ -181,6 +185,9 @@ private:
     bool m_loaded = false;
     QByteArray m_lastError;
     QVector<LogEntry> m_rows;
+    // The texts of rows and queued commits, packed into large blocks that never move: a byte
+    // array per commit would cost more in headers than many commits' texts.
+    QVector<QByteArray> m_texts;
     QHash<int, QSharedPointer<DiffModel>> m_rowDiffs;
     QHash<int, QSharedPointer<RefList>> m_rowRefs; // rows without labels have none
     QVector<QByteArray> m_identities;
