@@ -6,6 +6,7 @@
 #include "git/Git.h"
 
 #include <QFile>
+#include <QUrl>
 
 ActionCloneRepository::ActionCloneRepository(AppState *state, QObject *parent)
     : UserAction(parent)
@@ -45,7 +46,7 @@ void ActionCloneRepository::onCloneRepository(QString pathUrl, QString remoteAdd
     const QString target = m_state->localPathFromUrl(pathUrl);
     // The address may carry a user name, password or token.
     qDebug("Clone from '%s' to '%s'", qUtf8Printable(Git::hideCredentials(remoteAddress)), qUtf8Printable(target));
-    m_waiting = new WaitingScreen(this, 500, QStringLiteral("Cloning, please wait ..."));
+    m_waiting = new WaitingScreen(m_state, this, 500, QStringLiteral("Cloning, please wait ..."));
     m_busy = true;
     emit busyChanged();
     m_git = new Git(m_state, QFile::encodeName(target), this);
@@ -61,7 +62,9 @@ void ActionCloneRepository::cloneFinished(bool ok)
     m_state->terminalOutFinish();
     if (ok) {
         const QString name = QString::fromUtf8(Git::cloneDirectoryName(m_remoteAddress.toUtf8()));
-        m_state->postActiveAction(new ActionAddOpenRepository(m_state, m_pathUrl + QLatin1Char('/') + name, m_state));
+        // A folder name may hold '#', '?' or '%': only a URL built from the path keeps them.
+        const QString url = QUrl::fromLocalFile(m_state->localPathFromUrl(m_pathUrl) + QLatin1Char('/') + name).toString();
+        m_state->postActiveAction(new ActionAddOpenRepository(m_state, url, m_state));
         AppState *state = m_state;
         const QString remote = Git::hideCredentials(m_remoteAddress);
         m_state->postActiveAction([state, remote]() {

@@ -19,8 +19,8 @@ ActionLoadRepository::ActionLoadRepository(AppState *state, Finish finish, bool 
 
 ActionLoadRepository::~ActionLoadRepository()
 {
-    if (m_state && m_state->logModel())
-        disconnect(m_state->logModel(), nullptr, this, nullptr);
+    if (m_log)
+        disconnect(m_log, nullptr, this, nullptr);
 }
 
 void ActionLoadRepository::merge(Finish finish, bool reset)
@@ -59,12 +59,12 @@ void ActionLoadRepository::start()
     m_state->updateCurrentRepositoryStatus();
 
     // From here on only later switches of amending save or restore the commit form.
-    m_state->m_appliedAmendState = m_state->amendCommit();
+    m_state->setAppliedAmendState(m_state->amendCommit());
     startReadingDiffs(m_path);
     startReadingRefs();
     if (m_result != ResultRunning)
         return;
-    m_stateInfo = m_state->m_stateStack.last();
+    m_stateInfo = m_state->topMainState();
 }
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
@@ -90,13 +90,21 @@ void ActionLoadRepository::startReadingDiffs(const QString &path)
 void ActionLoadRepository::startReadingRefs()
 {
     m_refs.clear();
+    m_refsRead = false;
     m_reader = new ReadRefs(&m_refs, this);
     m_executor = new GitExecutor(m_state, ReadRefs::arguments(), m_reader, this);
     connect(m_reader, qOverload<>(&ReadRefs::finished), this, &ActionLoadRepository::refsReadingFinished);
     if (!m_executor->start(m_path)) {
         qCritical("ActionLoadRepository::startReadingRefs(): failed to start git for-each-ref");
         fail();
+        return;
     }
+    m_conflictsListed = false;
+    startListConflicts(m_state, m_path, this, [this](const QSet<QByteArray> &conflicts) {
+        m_conflicts = conflicts;
+        m_conflictsListed = true;
+        refsAndConflictsRead();
+    });
 }
 
 void ActionLoadRepository::finishRecord()
@@ -134,6 +142,14 @@ void ActionLoadRepository::refsReadingFinished()
         m_executor->deleteLater();
     if (m_reader && !m_reader->error().isEmpty())
         qWarning("ActionLoadRepository::refsReadingFinished(): %s", m_reader->error().constData());
+    m_refsRead = true;
+    refsAndConflictsRead();
+}
+
+void ActionLoadRepository::refsAndConflictsRead()
+{
+    if (!m_refsRead || !m_conflictsListed || m_result != ResultRunning)
+        return;
 
     QStringList local;
     QStringList remote;
@@ -156,9 +172,8 @@ void ActionLoadRepository::refsReadingFinished()
 
     if (!m_git)
         m_git = new Git(m_state, QFile::encodeName(m_path), this);
-    m_state->setNote(m_git->haveConflict()
-                         ? QStringLiteral("Conflicts! Please edit and commit the conflicting files:")
-                         : QString());
+    m_state->setNote(!m_conflicts.isEmpty() ? QStringLiteral("Conflicts! Please edit and commit the conflicting files:")
+                                            : QString());
 
     emit m_state->cancelOpenBranch();
     emit m_state->openBranchesReadyChanged();
@@ -170,6 +185,7 @@ void ActionLoadRepository::refsReadingFinished()
         logReadingFinished();
         return;
     }
+    m_log = log;
     connect(log, &LogModel::finished, this, &ActionLoadRepository::logReadingFinished);
     const QByteArray branch = RepositoryModel::headBranchName(m_path);
     const QString upstream = m_state->repositoryModel()->getRemoteBranch(QString::fromUtf8(branch));

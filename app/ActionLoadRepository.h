@@ -6,8 +6,11 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
+
+class LogModel;
 
 class Git;
 class GitExecutor;
@@ -41,6 +44,7 @@ public slots:
 
 private:
     void startReadingDiffs(const QString &path);
+    void refsAndConflictsRead();
     void finishRecord();
     void fail();
 
@@ -51,6 +55,13 @@ private:
     QList<ReadRefs::Ref> m_refs;
     QPointer<ReadRefs> m_reader;
     QPointer<GitExecutor> m_executor;
+    // The log whose end this load waits for: AppState may be half gone when the action is deleted.
+    QPointer<LogModel> m_log;
+    // The references and the files in conflict are listed side by side; the load goes on
+    // when both are known.
+    bool m_refsRead = false;
+    bool m_conflictsListed = false;
+    QSet<QByteArray> m_conflicts;
     Git *m_git = nullptr;
     AppState::StateInfo *m_stateInfo = nullptr;
     QString m_path;

@@ -4,7 +4,6 @@
 #include "app/Logger.h"
 #include "workflows/AskPassServer.h"
 #include "workflows/UserAction.h"
-#include "app/WaitingScreen.h"
 #include "models/RepositoryModel.h"
 #include "terminal/TerminalOutput.h"
 
@@ -40,14 +39,12 @@ AppState::AppState(QObject *parent)
     for (int i = 0; i < 20; ++i)
         m_clientId.append(QLatin1Char(letters[QRandomGenerator::global()->bounded(52)]));
     connect(this, &AppState::mainStateChanged, this, &AppState::mainStateBaseChanged);
-    WaitingScreen::setAppState(this);
     initRepositories();
     initializeAskHookServer();
 }
 
 AppState::~AppState()
 {
-    WaitingScreen::setAppState(nullptr);
     saveRememberedChoices();
     qDeleteAll(m_queue);
     m_queue.clear();
@@ -104,6 +101,19 @@ void AppState::setMainState(MainStates state, StateInfo *ref)
     target->state = state;
     if (changed && target == m_stateStack.last() && m_override == MainStateStateNone)
         emit mainStateChanged();
+}
+
+void AppState::setWaitingView(bool open, const QString &text)
+{
+    if (open) {
+        setProgress(0);
+        setProgressName(text);
+        setMainStateOverride(MainStateScanning);
+        setStatusLine(text);
+    } else {
+        setMainStateOverride(MainStateStateNone);
+        setStatusLine(QStringLiteral("Ready."));
+    }
 }
 
 AppState::StateInfo *AppState::pushMainState()

@@ -16,11 +16,8 @@
 #include <functional>
 #include <memory>
 
-class ActionAddOpenRepository;
-class ActionCloneRepository;
 class AskPassServer;
 class ActionLoadRepository;
-class ActionNewRepository;
 class LogModel;
 class QQmlApplicationEngine;
 class QSplashScreen;
@@ -118,6 +115,7 @@ public:
     QString repositoryPath() const override;
     void reloadRepository(std::function<void()> finished = nullptr, bool reset = false) override;
     void showView(View view) override;
+    void setWaitingView(bool open, const QString &text = QString()) override;
 
     static QString mainStateName(MainStates state);
     static QString chooserStateName(ChooserStates state);
@@ -237,6 +235,14 @@ public:
     // previous run.
     void restoreAmendCommit(bool amend);
 
+    // What a load writes back (ActionLoadRepository).
+    void setNote(const QString &note);
+    void setWorkflow(int workflow);
+    void setRepositoryHasChanged(bool changed);
+    void setBranchNames(const QStringList &local, const QStringList &remote);
+    void setAppliedAmendState(bool amend) { m_appliedAmendState = amend; }
+    StateInfo *topMainState() const { return m_stateStack.last(); }
+
     // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Members of branches (workflows/: BranchWorkflow)
@@ -341,18 +347,9 @@ private slots:
     void messageBoxOpenChanged();
 
 private:
-    friend class ActionAddOpenRepository;
-    friend class ActionCloneRepository;
-    friend class ActionLoadRepository;
-    friend class ActionNewRepository;
-
     void initRepositories();
     void saveRememberedChoices();
     void watchSelectedRepository();
-    void setNote(const QString &note);
-    void setWorkflow(int workflow);
-    void setRepositoryHasChanged(bool changed);
-    void setBranchNames(const QStringList &local, const QStringList &remote);
     ActionLoadRepository *queuedLoad() const;
 
     // Which base state the repository model calls for (see resetMainState).

@@ -31,6 +31,9 @@ void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryMod
     m_diffModel = diffModel;
     m_logModel = logModel;
     m_repositoryModel = repositoryModel;
+    // The working-tree view shows a file open or closed as the overview does.
+    if (m_diffModel)
+        m_workDirDiffModel->setOpenStateProvider(m_diffModel->openStateProvider());
     if (m_repositoryModel) {
         // The watcher follows the selection, whoever changes it.
         connect(m_repositoryModel, &RepositoryModel::selectionChanged, this, &AppState::watchSelectedRepository);
@@ -110,6 +113,9 @@ void AppState::setBranchNames(const QStringList &local, const QStringList &remot
 
 void AppState::startStartUp()
 {
+    if (m_repositoryModel && m_repositoryModel->repository())
+        m_repositoryModel->repository()->refreshAvailable(); // its folder may be gone
+
     if (m_repositoryModel && m_repositoryModel->hasSelection() && loadedRepositoryAvailable()) {
         watchSelectedRepository();
         startLoadRepository();
@@ -194,6 +200,8 @@ void AppState::onRepositoryItemSelected(QVariant index)
         if (!m_repositoryModel)
             return int(UserAction::ResultFailed);
         m_repositoryModel->setSelection(QModelIndex(target));
+        if (Repository *selected = m_repositoryModel->repository())
+            selected->refreshAvailable(); // the folder may have gone since the last scan
         watchSelectedRepository();
         const Repository *repository = m_repositoryModel->repository();
         if (repository && repository->available()) {

@@ -10,10 +10,12 @@
 #include "models/OpenStateProvider.h"
 #include "models/ProjectIconChangeHandler.h"
 #include "models/QMLSharedObject.h"
+#include "models/Ref.h"
+#include "git/Git.h"
 #include "models/RepositoryModel.h"
 #include "app/Shortcut.h"
-#include "app/platform/Console.h"
-#include "app/platform/QuitOnSignal.h"
+#include "platform/Console.h"
+#include "platform/QuitOnSignal.h"
 #include "qml/Resources.h"
 #include "terminal/TerminalRegistration.h"
 
@@ -28,6 +30,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplashScreen>
+#include <QTimer>
+
+#include <memory>
 
 #include <git2.h>
 
@@ -75,13 +80,22 @@ void registerQmlTypes()
         return;
     done = true;
     const char *uri = "tarnholt";
+    // The views name roles and states by these types' enumerations, never by their numbers.
     qmlRegisterUncreatableType<RepositoryModel>(uri, 1, 0, "RepositoryModel",
                                                 QStringLiteral("List of repositories"));
     qmlRegisterType<Repository>(uri, 1, 0, "Repository");
     qmlRegisterType<Shortcut>(uri, 1, 0, "Shortcut");
+    qmlRegisterUncreatableType<LogModel>(uri, 1, 0, "LogModel", QStringLiteral("List of git commits"));
+    qmlRegisterType<Git>(uri, 1, 0, "Git");
     qmlRegisterType<QMLEventFilter>(uri, 1, 0, "EventFilter");
     qmlRegisterType<QMLClipboard>(uri, 1, 0, "Clipboard");
     qmlRegisterType<QMLSharedObject>(uri, 1, 0, "SharedObject");
+    qmlRegisterUncreatableMetaObject(Ref::staticMetaObject, uri, 1, 0, "Ref",
+                                     QStringLiteral("A git reference, e.g. branch, tag, ... "));
+    qmlRegisterType<DiffModel>(uri, 1, 0, "DiffModel");
+    qmlRegisterUncreatableType<FileDiffInterface>(
+        uri, 1, 0, "FileDiffInterface",
+        QStringLiteral("FileDiff is just an interface and can not be created directly."));
     qmlRegisterType<AppState>(uri, 1, 0, "AppState");
 }
 
@@ -155,6 +169,15 @@ bool Bootstrap::start()
         return false;
     }
     d->rootItem = d->window->contentItem();
+    // The chooser's status scans start once the window has shown its first frame: nothing
+    // of the remembered list's git work stands between the user and the window.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    QPointer<ProjectIconChangeHandler> icons = d->iconHandler;
+    *connection = QObject::connect(d->window, &QQuickWindow::frameSwapped, d->window, [connection, icons] {
+        QObject::disconnect(*connection);
+        if (icons)
+            QTimer::singleShot(0, icons, [icons] { icons->start(0); });
+    });
     d->repositoryView = roots.first()->findChild<QObject *>(QStringLiteral("repositoryView"));
     if (d->repositoryView)
         d->repositoryModel->restoreExpandedState(d->repositoryView);
@@ -218,7 +241,6 @@ void Bootstrap::startRepositories()
     }
 
     d->state->setModels(d->diffModel, d->logModel, d->repositoryModel);
-    d->iconHandler->start(0);
     d->state->startStartUp();
 }
 

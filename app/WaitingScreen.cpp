@@ -1,21 +1,13 @@
 #include "app/WaitingScreen.h"
 
-#include "app/AppState.h"
+#include "workflows/WorkflowHost.h"
 
-#include <QPointer>
 #include <QTimer>
 
-namespace {
-QPointer<AppState> g_state;
-}
-
-void WaitingScreen::setAppState(AppState *state)
-{
-    g_state = state;
-}
-
-WaitingScreen::WaitingScreen(QObject *parent, int delayMs, const QString &text)
+WaitingScreen::WaitingScreen(WorkflowHost *host, QObject *parent, int delayMs, const QString &text)
     : QObject(parent)
+    , m_host(host)
+    , m_hostObject(dynamic_cast<QObject *>(host))
     , m_text(text)
 {
     if (delayMs > 0) {
@@ -30,10 +22,8 @@ WaitingScreen::~WaitingScreen()
 {
     if (!m_open)
         return;
-    if (g_state) {
-        g_state->setMainStateOverride(AppState::MainStateStateNone);
-        g_state->setStatusLine(QStringLiteral("Ready."));
-    }
+    if (m_host && m_hostObject)
+        m_host->setWaitingView(false);
     if (m_timer)
         m_timer->stop();
     m_open = false;
@@ -43,11 +33,7 @@ WaitingScreen::~WaitingScreen()
 void WaitingScreen::openScreen()
 {
     m_open = true;
-    if (g_state) {
-        g_state->setProgress(0);
-        g_state->setProgressName(m_text);
-        g_state->setMainStateOverride(AppState::MainStateScanning);
-        g_state->setStatusLine(m_text);
-    }
+    if (m_host && m_hostObject)
+        m_host->setWaitingView(true, m_text);
     emit open();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTimer;
-class AppState;
+class WorkflowHost;
 
 // Shows the waiting view when an operation runs longer than its delay; closes it when
 // the screen is destroyed together with its action.
@@ -12,13 +13,10 @@ class WaitingScreen : public QObject
 {
     Q_OBJECT
 public:
-    WaitingScreen(QObject *parent, int delayMs, const QString &text);
+    WaitingScreen(WorkflowHost *host, QObject *parent, int delayMs, const QString &text);
     ~WaitingScreen() override;
 
     bool isOpen() const { return m_open; }
-
-    // The application state the screen drives; set once by AppState's construction.
-    static void setAppState(AppState *state);
 
 signals:
     void open();
@@ -28,6 +26,9 @@ private slots:
     void openScreen();
 
 private:
+    WorkflowHost *m_host;
+    // The host outlives its actions; the screen only checks that it is still there.
+    QPointer<QObject> m_hostObject;
     QTimer *m_timer = nullptr;
     bool m_open = false;
     QString m_text;

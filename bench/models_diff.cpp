@@ -78,27 +78,28 @@ void BM_StatusAndDiffModelVsGit(benchmark::State &state)
         qEnvironmentVariableIntValue("TREE_CHANGED") > 0 ? qEnvironmentVariableIntValue("TREE_CHANGED") : 1000;
     double gitTotal = 0, modelTotal = 0, gitCpu = 0, modelCpu = 0;
     for (auto _ : state) {
-        readersbench::Times status, diff;
-        readersbench::runGit(dir, ReadStatus::arguments(), &status);
-        readersbench::runGit(dir, ReadDiff::arguments({QStringLiteral("HEAD")}), &diff);
-        const double statusSeconds = status.wall, diffSeconds = diff.wall;
+        // The model runs its diff and status at once: so does the reference.
+        const readersbench::Times git = readersbench::runGitParallel(
+            dir, {ReadStatus::arguments(), ReadDiff::arguments({QStringLiteral("HEAD")})});
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = modelsbench::cpuSelfAndChildren();
         const int rows = fillWorkingTreeModel(dir);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         modelCpu += modelsbench::cpuSelfAndChildren() - cpuBefore;
-        gitCpu += status.cpu + diff.cpu;
+        gitCpu += git.cpu;
         if (rows != changed) {
             state.SkipWithError(qPrintable(QStringLiteral("%1 rows, expected %2").arg(rows).arg(changed)));
             return;
         }
         state.SetIterationTime(seconds);
-        gitTotal += statusSeconds + diffSeconds;
+        gitTotal += git.wall;
         modelTotal += seconds;
     }
     state.counters["git_s"] = gitTotal / double(state.iterations());
     state.counters["model_s"] = modelTotal / double(state.iterations());
+    state.counters["git_cpu_s"] = gitCpu / double(state.iterations());
+    state.counters["model_cpu_s"] = modelCpu / double(state.iterations());
     state.counters["ratio"] = modelTotal / gitTotal;
     state.counters["cpu_ratio"] = modelCpu / gitCpu;
 }

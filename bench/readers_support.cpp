@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 #include <cstdio>
@@ -73,14 +75,30 @@ private:
 
 QByteArray runGit(const QString &dir, const QStringList &arguments, Times *times)
 {
+    QTemporaryFile output;
+    if (!output.open())
+        return QByteArray();
+    *times = runGitParallel(dir, {arguments}, {output.fileName()});
+    return output.readAll();
+}
+
+Times runGitParallel(const QString &dir, const QList<QStringList> &commands, const QStringList &outputs)
+{
+    // The fastest way git can: its output goes straight into a file, nothing of ours
+    // reads a pipe meanwhile, and all commands run at once as the model's do.
     const Stopwatch watch(RUSAGE_CHILDREN);
-    QProcess git;
-    git.setWorkingDirectory(dir);
-    git.start(QStringLiteral("git"), arguments);
-    git.waitForFinished(-1);
-    const QByteArray out = git.readAllStandardOutput();
-    *times = watch.stop();
-    return out;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < commands.size(); ++i) {
+        auto git = std::make_unique<QProcess>();
+        git->setWorkingDirectory(dir);
+        git->setStandardOutputFile(i < outputs.size() ? outputs.at(i) : QProcess::nullDevice());
+        git->setStandardErrorFile(QProcess::nullDevice());
+        git->start(QStringLiteral("git"), commands.at(i));
+        processes.push_back(std::move(git));
+    }
+    for (auto &git : processes)
+        git->waitForFinished(-1);
+    return watch.stop();
 }
 
 void feedInChunks(GitOutputReader *reader, const QByteArray &bytes, int chunkSize)
@@ -115,8 +133,11 @@ void compareWithGit(benchmark::State &state, const QString &dir, const QStringLi
         const Times parseRun = parseWatch.stop();
 
         const Stopwatch pipeWatch(RUSAGE_SELF);
+        const Stopwatch pipeChildren(RUSAGE_CHILDREN);
         const Parsed piped = pipeline(dir);
-        const Times pipeRun = pipeWatch.stop();
+        Times pipeRun = pipeWatch.stop();
+        pipeRun.cpu += pipeChildren.stop().cpu; // ours and the git we ran
+
 
         if (parsed.records != expected || piped.records != expected) {
             state.SkipWithError(qPrintable(QStringLiteral("read %1 and %2 records, expected %3")
@@ -131,6 +152,7 @@ void compareWithGit(benchmark::State &state, const QString &dir, const QStringLi
         parsing.wall += parseRun.wall;
         parsing.cpu += parseRun.cpu;
         piping.wall += pipeRun.wall;
+        piping.cpu += pipeRun.cpu;
         state.counters["bytes"] = double(bytes.size());
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -140,6 +162,10 @@ void compareWithGit(benchmark::State &state, const QString &dir, const QStringLi
     state.counters["parse_ratio"] = git.wall > 0 ? parsing.wall / git.wall : 0;
     state.counters["pipeline_ratio"] = git.wall > 0 ? piping.wall / git.wall : 0;
     state.counters["parse_cpu_ratio"] = git.cpu > 0 ? parsing.cpu / git.cpu : 0;
+    state.counters["git_cpu_s"] = git.cpu / n;
+    state.counters["parse_cpu_s"] = parsing.cpu / n;
+    state.counters["pipeline_cpu_s"] = piping.cpu / n;
+    state.counters["pipeline_cpu_ratio"] = git.cpu > 0 ? piping.cpu / git.cpu : 0;
 }
 
 void addMinMax(benchmark::internal::Benchmark *b)
@@ -150,6 +176,7 @@ void addMinMax(benchmark::internal::Benchmark *b)
 
 }
 
+#ifndef LORVANE_BENCH_CUSTOM_MAIN
 // GitExecutor waits for git with an event loop, so there must be an application object.
 int main(int argc, char **argv)
 {
@@ -161,3 +188,4 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+#endif

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ struct Times
 // Runs git alone in `dir` and answers everything it printed on standard output, with the
 // time it took and the processor time git used.
 QByteArray runGit(const QString &dir, const QStringList &arguments, Times *times);
+// Runs the git commands in `dir` all at once, each writing to the file of the same position
+// in `outputs` (nowhere when there is none), and answers the time until the last has ended
+// with the processor time they used together.
+Times runGitParallel(const QString &dir, const QList<QStringList> &commands, const QStringList &outputs = {});
 
 // A reader after its run, kept alive until the clock has stopped, and the records it read.
 struct Parsed
@@ -47,6 +52,7 @@ bool runThroughExecutor(GitOutputReader *reader, const QString &dir, const QStri
 //   git          git printing its output alone, read into memory;
 //   parse        the reader parsing those captured bytes, fed in 64 KiB chunks;
 //   pipeline     git run through GitExecutor, feeding the reader as the output arrives.
+// The git reference writes into a file (runGit), the fastest way git can.
 // Counters: seconds of each (git_s, parse_s, pipeline_s), parse_ratio = parse_s / git_s,
 // pipeline_ratio = pipeline_s / git_s, and the same ratio of processor time (parse_cpu_ratio:
 // the reader's processor time over git's), which stays meaningful on a busy machine. The

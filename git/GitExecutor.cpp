@@ -1,6 +1,6 @@
 #include "git/GitExecutor.h"
 
-#include "app/platform/RegistryReader.h"
+#include "platform/RegistryReader.h"
 #include "git/GitEnvironment.h"
 #include "git/GitOutputReader.h"
 
@@ -9,12 +9,16 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -41,14 +45,23 @@ class GitProcess : public QProcess
 public:
     using QProcess::QProcess;
 
+    // The write end of a pipe that becomes the child's standard output, -1 for QProcess's own.
+    int outputFd = -1;
+
 protected:
 #ifdef Q_OS_UNIX
     void setupChildProcess() override
     {
         ::setsid();
+        if (outputFd >= 0)
+            ::dup2(outputFd, STDOUT_FILENO);
     }
 #endif
 };
+
+// What one turn of the event loop reads of a flow-controlled pipe at most: large blocks, yet
+// a pause takes effect soon.
+constexpr int kPipeReadLimit = 256 * 1024;
 
 } // namespace
 
@@ -79,8 +92,14 @@ GitExecutor::GitExecutor(GitEnvironment *environment, const QStringList &argumen
         reader->setExecutor(this);
         connect(m_process, &QProcess::readyReadStandardOutput, reader, &GitOutputReader::readOutput);
         connect(m_process, &QProcess::readyReadStandardError, reader, &GitOutputReader::readError);
-        connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), reader,
-                &GitOutputReader::finished);
+        connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                [this](int code, QProcess::ExitStatus status) {
+                    m_processEnded = true;
+                    m_exitCode = code;
+                    m_exitStatus = status;
+                    if (m_outputFd < 0)
+                        deliverFinished();
+                });
         connect(m_process, &QProcess::errorOccurred, this,
                 [](QProcess::ProcessError error) { qCritical("GitExecutor::errorOccurred(%i)", int(error)); });
     }
@@ -90,6 +109,7 @@ GitExecutor::~GitExecutor()
 {
     // The reader may outlive us; it must not pull from a dead executor.
     m_process->disconnect();
+    closeOutputPipe();
     if (m_process->state() != QProcess::NotRunning)
         stopRunning();
     if (m_reader && m_reader->executor() == this)
@@ -104,8 +124,88 @@ bool GitExecutor::start(const QString &workingDirectory)
     }
     m_process->setWorkingDirectory(workingDirectory);
     m_process->setReadChannel(QProcess::StandardOutput);
+#ifdef Q_OS_UNIX
+    int fds[2] = {-1, -1};
+    if (m_flowControl && ::pipe2(fds, O_CLOEXEC) == 0) {
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        static_cast<GitProcess *>(m_process)->outputFd = fds[1];
+    } else {
+        m_flowControl = false; // QProcess's own channel then
+    }
+#else
+    m_flowControl = false;
+#endif
     m_process->start(m_gitPath, m_arguments, QIODevice::ReadWrite);
-    return m_process->waitForStarted(waitInterval());
+    const bool started = m_process->waitForStarted(waitInterval());
+#ifdef Q_OS_UNIX
+    if (fds[1] >= 0) {
+        ::close(fds[1]);
+        static_cast<GitProcess *>(m_process)->outputFd = -1;
+        if (!started) {
+            ::close(fds[0]);
+        } else {
+            ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+            m_outputFd = fds[0];
+            m_outputNotifier = new QSocketNotifier(m_outputFd, QSocketNotifier::Read, this);
+            m_outputNotifier->setEnabled(!m_outputPaused);
+            connect(m_outputNotifier, &QSocketNotifier::activated, this, &GitExecutor::readOutputPipe);
+        }
+    }
+#endif
+    return started;
+}
+
+void GitExecutor::pauseOutput(bool paused)
+{
+    m_outputPaused = paused;
+    if (m_outputNotifier)
+        m_outputNotifier->setEnabled(!paused);
+}
+
+void GitExecutor::readOutputPipe()
+{
+#ifdef Q_OS_UNIX
+    qint64 total = 0;
+    bool ended = false;
+    while (total < kPipeReadLimit) {
+        const int old = m_output.size();
+        m_output.resize(old + 64 * 1024);
+        const ssize_t n = ::read(m_outputFd, m_output.data() + old, 64 * 1024);
+        m_output.resize(old + int(qMax<ssize_t>(n, 0)));
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        ended = n == 0 || errno != EAGAIN;
+        break;
+    }
+    if (!m_output.isEmpty() && m_reader)
+        m_reader->readOutput();
+    if (ended) {
+        closeOutputPipe();
+        if (m_processEnded)
+            deliverFinished();
+    }
+#endif
+}
+
+void GitExecutor::closeOutputPipe()
+{
+    delete m_outputNotifier;
+    m_outputNotifier = nullptr;
+#ifdef Q_OS_UNIX
+    if (m_outputFd >= 0)
+        ::close(m_outputFd);
+#endif
+    m_outputFd = -1;
+}
+
+void GitExecutor::deliverFinished()
+{
+    if (m_reader)
+        m_reader->finished(m_exitCode, m_exitStatus);
 }
 
 bool GitExecutor::write(const QByteArray &input)
@@ -200,6 +300,8 @@ void GitExecutor::terminate()
 
 QByteArray GitExecutor::readAllStandardOutput()
 {
+    if (m_flowControl)
+        return std::exchange(m_output, QByteArray());
     return m_process->readAllStandardOutput();
 }
 

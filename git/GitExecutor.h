@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class GitEnvironment;
+class QSocketNotifier;
 
 namespace lorvane::platform {
 class RegistryReader;
@@ -35,6 +36,13 @@ public:
     // reads any more): terminated, killed after a grace time, and no error logged for it.
     void stop();
 
+    // Standard output through a pipe of our own that is read only while not paused: git blocks
+    // on the full pipe and costs nothing until more of its output is wanted. Set before start().
+    // The reader's finished() then comes after the last byte has been read.
+    void setOutputFlowControl(bool on) { m_flowControl = on; }
+    void pauseOutput(bool paused);
+    bool outputPaused() const { return m_outputPaused; }
+
     QByteArray readAllStandardOutput() override;
     QByteArray readAllStandardError() override;
 
@@ -60,10 +68,21 @@ public:
 private:
     // Ends a git that is still running at program exit.
     void stopRunning();
+    void readOutputPipe();
+    void closeOutputPipe();
+    void deliverFinished();
 
     GitEnvironment *m_environment;
     QProcess *m_process;
     QStringList m_arguments;
     QString m_gitPath;
     QPointer<GitOutputReader> m_reader;
+    bool m_flowControl = false;
+    bool m_outputPaused = false;
+    int m_outputFd = -1;
+    QSocketNotifier *m_outputNotifier = nullptr;
+    QByteArray m_output;
+    bool m_processEnded = false;
+    int m_exitCode = 0;
+    QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
 };

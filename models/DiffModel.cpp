@@ -2,15 +2,31 @@
 
 #include "git/Git.h"
 #include "git/GitExecutor.h"
+#include "git/PlainGitReader.h"
 #include "git/ReadStatus.h"
 #include "models/FileDiffUnknown.h"
 #include "models/OpenStateProvider.h"
 #include "models/ReadDiff.h"
 
-#include <QEventLoop>
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
+
+
+namespace {
+
+// The lines a row adds and removes, for scaling the bars. An untracked file is not read for
+// it: it counts once a view has shown it.
+int changesOf(const FileDiffInterface *diff)
+{
+    const auto *unknown = qobject_cast<const FileDiffUnknown *>(diff);
+    if (unknown && !unknown->measured())
+        return 0;
+    return diff->insertions() + diff->deletions();
+}
+
+} // namespace
 
 using CheckedFlag = FileDiffInterface::CheckedFlag;
 
@@ -145,6 +161,10 @@ void DiffModel::emitChangedValues(const Values &before)
 
 void DiffModel::startReadingDiff()
 {
+    if (m_hasPendingCode) {
+        m_readRequested = true;
+        return;
+    }
     if (m_started)
         return;
     if (!m_code) {
@@ -163,19 +183,47 @@ void DiffModel::startReadingDiff()
         self->m_readFinished = true;
         emit self->readingDiffFinished();
         emit self->busyChanged();
+        if (self && self->m_hasPendingCode)
+            self->installPendingCode();
     });
+}
+
+void DiffModel::applyConflicts(const QSet<QByteArray> &conflicts)
+{
+    m_conflicts = conflicts;
+    for (int row = 0; row < m_diffs.size(); ++row) {
+        FileDiffInterface *diff = m_diffs.at(row).data();
+        const bool conflict = conflicts.contains(diff->filename());
+        if (diff->conflict() == conflict)
+            continue;
+        diff->setConflict(conflict);
+        emit dataChanged(index(row), index(row), {DiffModelRoleConflict});
+    }
+}
+
+OpenStateProvider *DiffModel::openStateProvider() const
+{
+    return m_provider;
 }
 
 void DiffModel::setDiffReadingCode(const ReadingCode &code)
 {
-    if (m_started && !m_readFinished) {
-        QEventLoop loop;
-        connect(this, &DiffModel::readingDiffFinished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    m_pendingCode = code;
+    m_hasPendingCode = true;
+    // A read in flight ends first, so its rows never mix with the next code's; the new code
+    // then takes over from that read's completion. Nothing waits here: the caller returns
+    // to the event loop at once.
+    if (m_started && !m_readFinished)
+        return;
+    installPendingCode();
+}
+
+void DiffModel::installPendingCode()
+{
+    m_hasPendingCode = false;
     const bool wasCompleted = m_completed;
     m_started = m_readFinished = m_completed = false;
-    m_code = code;
+    m_code = std::exchange(m_pendingCode, ReadingCode());
     ++m_generation;
     emit busyChanged();
     reset();
@@ -235,7 +283,7 @@ void DiffModel::newDiff(ReadDiff *reader, QList<int> indices)
         prepareRow(diff);
         m_diffs.append(diff);
         count(diff->checked(), 1);
-        m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+        m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
         submodule = submodule || diff->isSubmodule();
     }
     endInsertRows();
@@ -274,7 +322,7 @@ void DiffModel::insertDiff(const QSharedPointer<FileDiffInterface> &diff)
     prepareRow(diff);
     m_diffs.insert(row, diff);
     count(diff->checked(), 1);
-    m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+    m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
     endInsertRows();
     if (diff->isSubmodule())
         emit hasSubmoduleChangesChanged();
@@ -323,7 +371,7 @@ void DiffModel::recomputeMaxChanges()
 {
     m_maxChanges = 0;
     for (const auto &diff : qAsConst(m_diffs))
-        m_maxChanges = qMax(m_maxChanges, diff->insertions() + diff->deletions());
+        m_maxChanges = qMax(m_maxChanges, changesOf(diff.data()));
 }
 
 void DiffModel::setChecked(int row, CheckedFlag flag)
@@ -536,14 +584,6 @@ DiffModel::StatusFilter DiffModel::untrackedAndCheckFilter(const QString &reposi
 
 namespace {
 
-void refreshConflicts(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath)
-{
-    QSet<QByteArray> conflicts;
-    Git git(environment, repositoryPath.toUtf8());
-    git.filenamesWithConflict(&conflicts);
-    model->setConflicts(conflicts);
-}
-
 // One status listing; `onFinished` gets the reader (null when git did not start) and owns
 // nothing: reader and executor are released afterwards.
 void runStatus(GitEnvironment *environment, const QString &repositoryPath, const QStringList &paths, QObject *context,
@@ -563,24 +603,49 @@ void runStatus(GitEnvironment *environment, const QString &repositoryPath, const
 
 } // namespace
 
+void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
+                        const std::function<void(const QSet<QByteArray> &)> &onFinished)
+{
+    // git reads its index natively and fast; opening it through libgit2 costs a big
+    // repository's GUI thread a third of a second.
+    auto *reader = new PlainGitReader(context);
+    auto *executor = new GitExecutor(environment,
+                                     {QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")},
+                                     reader, reader);
+    QObject::connect(reader, qOverload<int>(&PlainGitReader::finished), context, [reader, onFinished](int) {
+        QSet<QByteArray> paths;
+        for (const QByteArray &record : reader->standardOutput().split('\0')) {
+            const int tab = record.indexOf('\t');
+            if (tab > 0)
+                paths.insert(record.mid(tab + 1));
+        }
+        reader->deleteLater();
+        onFinished(paths);
+    });
+    if (!executor->start(repositoryPath)) {
+        reader->deleteLater();
+        onFinished(QSet<QByteArray>());
+    }
+}
+
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
                         const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter)
 {
     model->setDiffReadingCode([=](DiffModel *target, DiffModel::Done done) {
-        refreshConflicts(target, environment, repositoryPath);
         // Status and diff both walk the whole working tree: run them side by side, and hand
         // the status to the filter once every diff row is in.
         struct Pass
         {
             bool diffDone = false;
             bool statusDone = false;
+            bool conflictsDone = false;
             bool ok = true;
             QList<ReadStatus::Entry> entries;
         };
         auto pass = QSharedPointer<Pass>::create();
         QPointer<DiffModel> guard(target);
         auto finishIfDone = [pass, guard, statusFilter, done] {
-            if (!pass->diffDone || !pass->statusDone)
+            if (!pass->diffDone || !pass->statusDone || !pass->conflictsDone)
                 return;
             if (guard && statusFilter) {
                 for (const ReadStatus::Entry &entry : qAsConst(pass->entries))
@@ -603,6 +668,13 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             done(false);
             return;
         }
+        startListConflicts(environment, repositoryPath, target,
+                           [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
+                               if (guard)
+                                   guard->applyConflicts(conflicts);
+                               pass->conflictsDone = true;
+                               finishIfDone();
+                           });
         if (!statusFilter) {
             pass->statusDone = true;
             return;
@@ -625,7 +697,8 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
 void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, DiffModel *model,
                    const QByteArray &path, const QStringList &arguments, const DiffModel::Done &done)
 {
-    refreshConflicts(model, environment, repositoryPath);
+    startListConflicts(environment, repositoryPath, model,
+                       [model](const QSet<QByteArray> &conflicts) { model->applyConflicts(conflicts); });
     auto *reader = new ReadDiff(model);
     QStringList args = arguments;
     args << QStringLiteral("--") << QString::fromUtf8(path);

@@ -74,12 +74,15 @@ public:
     void setDiffChecker(const QByteArray &filename, FileDiffInterface::CheckedFlag flag);
     bool isSubmodule(const QByteArray &path) const;
     void setOpenStateProvider(OpenStateProvider *provider);
+    OpenStateProvider *openStateProvider() const;
     void setDiffReadingCode(const ReadingCode &code);
     void insertDiff(const QSharedPointer<FileDiffInterface> &diff);
     void updateDiff(const QSharedPointer<FileDiffInterface> &diff);
     void removeDiff(const QByteArray &filename);
     void forgetOpenState();
     void setConflicts(const QSet<QByteArray> &conflicts) { m_conflicts = conflicts; }
+    // Marks the rows of these files as in conflict and the others as not.
+    void applyConflicts(const QSet<QByteArray> &conflicts);
 
     QList<QByteArray> submodulePaths() const;
     QList<QByteArray> filePaths() const;
@@ -138,7 +141,12 @@ private:
     int m_uncheckedCount = -1;
     int m_partlyCount = -1;
     QSet<QByteArray> m_conflicts;
+    void installPendingCode();
+
     ReadingCode m_code;
+    // A code set while a read was in flight; installed when that read ends.
+    ReadingCode m_pendingCode;
+    bool m_hasPendingCode = false;
     // Counts installed codes, so the completion of a replaced code is ignored.
     int m_generation = 0;
     bool m_started = false;
@@ -152,6 +160,10 @@ private:
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
                         const QStringList &arguments, bool forgetOpenState,
                         const DiffModel::StatusFilter &statusFilter = DiffModel::StatusFilter());
+
+// Lists the files in conflict (git's unmerged index entries); `onFinished` runs in `context`.
+void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
+                        const std::function<void(const QSet<QByteArray> &)> &onFinished);
 
 // Re-reads the diff of one path into `model`: its row is replaced, inserted or removed.
 void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, DiffModel *model,

@@ -71,6 +71,7 @@ void IconChangeExec::start()
         qCritical("IconChangeExec::start(): executor already active for '%s'", qUtf8Printable(path));
         return;
     }
+    m_node->repository.refreshAvailable();
     if (!m_node->repository.available()) {
         m_node->repository.setStatusIcon(Repository::IconUndefined);
         finish();

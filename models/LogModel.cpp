@@ -170,6 +170,7 @@ void LogModel::startReadRepository(const QByteArray &path, const QList<QByteArra
 {
     m_path = path;
     m_revisions = revisions;
+    m_lastError.clear();
     beginResetModel();
     resetRows();
     endResetModel();
@@ -199,6 +200,11 @@ void LogModel::resetRows()
     m_upstreamRow = -1;
     m_rows.clear();
     m_rows.squeeze();
+    m_rowDiffs.clear();
+    m_rowRefs.clear();
+    m_identities.clear();
+    m_identityIndex.clear();
+    m_texts.clear();
     m_noRemote = m_loaded = m_canFetch = m_endReached = m_reportedRelation = m_reportedLoaded = false;
     m_updateRelation = 0;
     m_relationFor.clear();
@@ -221,6 +227,7 @@ void LogModel::clearNoRemote()
     beginResetModel();
     resetRows();
     endResetModel();
+    m_lastError.clear();
     m_noRemote = true;
     emit update();
     emit canUpdateChanged();
@@ -254,6 +261,7 @@ void LogModel::startLogRead()
         }
     }
     deliverPageIfReady();
+    updateStreamPause();
 }
 
 void LogModel::startStream()
@@ -262,6 +270,9 @@ void LogModel::startStream()
     // make git walk the history again for every page.
     auto *reader = new LogStreamReader(this);
     auto *executor = new GitExecutor(m_environment, ReadLog::arguments(m_revisions), reader, reader);
+    // git prints the history only as far as the rows shown and a page ahead: it waits on the
+    // full pipe until the view wants more, so a load costs the same on any length of history.
+    executor->setOutputFlowControl(true);
     m_streamError.clear();
     if (!executor->start(QString::fromUtf8(m_path))) {
         reader->detach();
@@ -284,29 +295,41 @@ void LogModel::streamCommits(QVector<Commit> &commits)
         const QByteArray id = QByteArray::fromHex(c.id);
         entry.idLength = quint8(id.size());
         entry.parentCount = quint16(c.parents.size());
-        entry.authorLength = c.author.size();
-        entry.committerLength = sameCommitter ? -1 : c.committer.size();
+        entry.author = identity(c.author);
+        entry.committer = sameCommitter ? entry.author : identity(c.committer);
         entry.gpgsigLength = c.gpgsig.size();
         entry.authorTime = c.authorTime;
         entry.authorOffset = c.authorOffset;
         entry.commitTime = c.commitTime;
         entry.commitOffset = c.commitOffset;
-        entry.data.reserve(id.size() * (1 + c.parents.size()) + c.author.size()
-                           + (sameCommitter ? 0 : c.committer.size()) + c.gpgsig.size() + c.message.size());
-        entry.data.append(id);
+        const int size = id.size() * (1 + c.parents.size()) + c.gpgsig.size() + c.message.size();
+        char *text = textSpace(size);
+        entry.bytes = text;
+        entry.size = size;
+        auto put = [&text](const QByteArray &bytes) {
+            memcpy(text, bytes.constData(), size_t(bytes.size()));
+            text += bytes.size();
+        };
+        put(id);
         for (const QByteArray &parent : qAsConst(c.parents)) {
             QByteArray binary = QByteArray::fromHex(parent);
             binary.resize(id.size());
-            entry.data.append(binary);
+            put(binary);
         }
-        entry.data.append(c.author);
-        if (!sameCommitter)
-            entry.data.append(c.committer);
-        entry.data.append(c.gpgsig);
-        entry.data.append(c.message);
+        put(c.gpgsig);
+        put(c.message);
         m_queue.append(std::move(entry));
     }
     deliverPageIfReady();
+    updateStreamPause();
+}
+
+void LogModel::updateStreamPause()
+{
+    if (!m_executor)
+        return;
+    const bool pageAhead = m_queue.size() - m_queueHead >= m_pageSize;
+    m_executor->pauseOutput(pageAhead && !m_readStarted);
 }
 
 void LogModel::streamEnded()
@@ -364,6 +387,7 @@ void LogModel::readingFinished()
         --m_pendingFetches;
         fetchMore(QModelIndex());
     }
+    updateStreamPause();
     emit finished();
 }
 
@@ -374,8 +398,8 @@ void LogModel::appendPage(int n)
     for (int i = 0; i < n; ++i) {
         LogEntry &entry = m_queue[m_queueHead++];
         entry.shadow = m_trackUpdateState;
-        fillRefs(entry);
         m_rows.append(std::move(entry));
+        fillRefs(m_rows.size() - 1);
     }
     if (m_queueHead == m_queue.size()) {
         m_queue.clear();
@@ -428,7 +452,7 @@ int LogModel::computeUpdateState(int firstNewRow)
     if (m_upstreamRow < 0) {
         const QByteArray binaryHead = QByteArray::fromHex(head);
         for (int row = scanFrom; row < m_rows.size(); ++row) {
-            if (m_rows[row].data.startsWith(binaryHead)) {
+            if (m_rows[row].data().startsWith(binaryHead)) {
                 m_upstreamRow = row;
                 break;
             }
@@ -566,7 +590,7 @@ QVariant LogModel::data(const QModelIndex &index, int role) const
             .date()
             .toString(Qt::ISODate);
     case RoleAuthor:
-        return entry.data.mid(entry.authorStart(), entry.authorLength);
+        return m_identities.value(entry.author);
     case RoleShadow:
         return bool(entry.shadow);
     case RoleOpen:
@@ -579,13 +603,13 @@ QVariant LogModel::data(const QModelIndex &index, int role) const
         QString merge = QStringLiteral("Merge of");
         for (int i = 0; i < entry.parentCount; ++i)
             merge += QStringLiteral(" %1").arg(QString::fromLatin1(entry.parent(i).left(8)));
-        if (entry.parentCount == 2 && entry.diff)
+        if (entry.parentCount == 2 && m_rowDiffs.contains(index.row()))
             merge += QStringLiteral(": Diff %1 to %2")
                          .arg(QString::fromLatin1(entry.parent(0).left(8)), QString::fromLatin1(entry.id().left(8)));
         return merge;
     }
     case RoleRefs:
-        return holder(QMLSharedObject::KindRefList, entry.refs ? entry.refs : m_noRefs);
+        return holder(QMLSharedObject::KindRefList, m_rowRefs.value(index.row(), m_noRefs));
     default:
         return QVariant();
     }
@@ -613,20 +637,20 @@ QByteArray LogModel::commitId(int row) const
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).id() : QByteArray();
 }
 
-LogModel::Commit LogModel::unpack(const LogEntry &entry)
+LogModel::Commit LogModel::unpack(const LogEntry &entry) const
 {
     Commit c;
     c.id = entry.id();
     for (int i = 0; i < entry.parentCount; ++i)
         c.parents.append(entry.parent(i));
-    c.author = entry.data.mid(entry.authorStart(), entry.authorLength);
-    c.committer = entry.committerLength < 0 ? c.author : entry.data.mid(entry.committerStart(), entry.committerLength);
+    c.author = m_identities.value(entry.author);
+    c.committer = m_identities.value(entry.committer);
     c.authorTime = entry.authorTime;
     c.authorOffset = entry.authorOffset;
     c.commitTime = entry.commitTime;
     c.commitOffset = entry.commitOffset;
-    c.gpgsig = entry.data.mid(entry.gpgsigStart(), entry.gpgsigLength);
-    c.message = entry.data.mid(entry.messageStart());
+    c.gpgsig = entry.data().mid(entry.gpgsigStart(), entry.gpgsigLength);
+    c.message = entry.data().mid(entry.messageStart());
     return c;
 }
 
@@ -637,7 +661,7 @@ LogModel::Commit LogModel::commit(int row) const
 
 QSharedPointer<DiffModel> LogModel::diffModel(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).diff : QSharedPointer<DiffModel>();
+    return m_rowDiffs.value(row);
 }
 
 qint64 LogModel::memoryUsage() const
@@ -645,31 +669,60 @@ qint64 LogModel::memoryUsage() const
     // Each byte array block carries its header and the allocator's own bookkeeping.
     constexpr qint64 blockOverhead = qint64(sizeof(QByteArrayData)) + 16;
     qint64 bytes = qint64(m_rows.capacity()) * qint64(sizeof(LogEntry));
-    for (const LogEntry &entry : m_rows)
-        bytes += entry.data.capacity() + blockOverhead;
+    for (const QByteArray &block : m_texts)
+        bytes += block.capacity() + blockOverhead;
+    for (const QByteArray &name : m_identities)
+        bytes += 2 * (name.capacity() + blockOverhead); // the table and the index
     return bytes;
 }
 
 // ---- Labels ----
 
-void LogModel::fillRefs(LogEntry &entry)
+void LogModel::fillRefs(int row)
 {
     if (!m_refs)
         return;
-    const QByteArray id = entry.id();
-    if (entry.refs)
-        entry.refs->clear();
+    const QByteArray id = m_rows.at(row).id();
+    QSharedPointer<RefList> refs = m_rowRefs.value(row);
+    if (refs)
+        refs->clear();
     if (!m_refs->hasRefs(id))
         return;
-    if (!entry.refs)
-        entry.refs = deferredDelete(new RefList);
-    m_refs->fillRefs(id, entry.refs.data());
+    if (!refs) {
+        refs = deferredDelete(new RefList);
+        m_rowRefs.insert(row, refs);
+    }
+    m_refs->fillRefs(id, refs.data());
+}
+
+char *LogModel::textSpace(int size)
+{
+    constexpr int blockSize = 256 * 1024;
+    if (m_texts.isEmpty() || m_texts.last().capacity() - m_texts.last().size() < size) {
+        QByteArray block;
+        block.reserve(qMax(blockSize, size));
+        m_texts.append(block);
+    }
+    QByteArray &block = m_texts.last();
+    const int at = block.size();
+    block.resize(at + size); // within the reserved space: the block does not move
+    return block.data() + at;
+}
+
+int LogModel::identity(const QByteArray &name)
+{
+    auto it = m_identityIndex.constFind(name);
+    if (it != m_identityIndex.constEnd())
+        return it.value();
+    m_identities.append(name);
+    m_identityIndex.insert(name, m_identities.size() - 1);
+    return m_identities.size() - 1;
 }
 
 void LogModel::refreshRefs()
 {
-    for (LogEntry &entry : m_rows)
-        fillRefs(entry);
+    for (int row = 0; row < m_rows.size(); ++row)
+        fillRefs(row);
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(m_rows.size() - 1), {RoleRefs});
 }
@@ -679,7 +732,7 @@ void LogModel::refreshRefs()
 int LogModel::findRow(const QByteArray &id, int hint) const
 {
     const QByteArray binary = QByteArray::fromHex(id);
-    auto matches = [&](int row) { return m_rows.at(row).data.startsWith(binary); };
+    auto matches = [&](int row) { return m_rows.at(row).data().startsWith(binary); };
     if (hint >= 0 && hint < m_rows.size() && matches(hint))
         return hint;
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -698,9 +751,9 @@ QMLSharedObject *LogModel::startLazyReadDiffAfter(int row, QJSValue value)
 {
     QSharedPointer<QObject> object;
     if (row >= 0 && row < m_rows.size()) {
-        if (!m_rows.at(row).diff)
+        if (!m_rowDiffs.contains(row))
             startRowDiff(row, value);
-        object = m_rows.at(row).diff;
+        object = m_rowDiffs.value(row);
     }
     auto *shared = new QMLSharedObject(QMLSharedObject::KindDiffModel, object);
     QQmlEngine::setObjectOwnership(shared, QQmlEngine::JavaScriptOwnership);
@@ -714,7 +767,7 @@ void LogModel::startRowDiff(int row, const QJSValue &callback)
     emit dataChanged(index(row), index(row), {RoleBusy});
 
     const QSharedPointer<DiffModel> model = deferredDelete(new DiffModel);
-    entry.diff = model;
+    m_rowDiffs.insert(row, model);
     const QByteArray id = entry.id();
     QByteArray base;
     if (entry.parentCount == 0)
@@ -734,7 +787,7 @@ void LogModel::startRowDiff(int row, const QJSValue &callback)
         reader->deleteLater();
         executor->deleteLater();
         const int current = findRow(id, row);
-        if (current < 0 || m_rows.at(current).diff != weakModel.toStrongRef())
+        if (current < 0 || m_rowDiffs.value(current) != weakModel.toStrongRef())
             return;
         m_rows[current].busy = false;
         emit dataChanged(index(current), index(current), {RoleBusy, RoleMerge});
@@ -777,7 +830,7 @@ int LogModel::search(const QString &text, int index)
             entry.searchHit = entry.open = entry.openedBySearch = true;
             // One git per hit: a common word must not start thousands at once. The rest
             // are read when their view asks.
-            if (!entry.diff && hits.size() < searchDiffReads)
+            if (!m_rowDiffs.contains(row) && hits.size() < searchDiffReads)
                 startRowDiff(row, QJSValue());
             changed.append(row);
             hits.append(row);

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHash>
 #include <QJSValue>
 #include <QList>
 #include <QPointer>
@@ -66,19 +67,20 @@ public:
         QByteArray message;
     };
 
-    // A row; public only so that the vector of rows may relocate it. Ids are kept binary and
-    // all texts of the commit share one byte array.
+    // A row; public only so that the vector of rows may relocate it. Ids are kept binary, the
+    // names of authors and committers once per model, and the rest of the commit's texts in
+    // one byte array. The few rows with a diff or labels keep them beside the vector.
     struct LogEntry
     {
-        QByteArray data; // id | parents | author | committer (unless equal) | gpgsig | message
-        QSharedPointer<DiffModel> diff;
-        QSharedPointer<RefList> refs; // null while the commit has no labels
+        // id | parents | gpgsig | message, in one of the model's blocks of commit texts
+        const char *bytes = nullptr;
+        qint32 size = 0;
         qint64 authorTime = 0;
         qint64 commitTime = 0;
         qint32 authorOffset = 0;
         qint32 commitOffset = 0;
-        qint32 authorLength = 0;
-        qint32 committerLength = -1; // -1: the committer is the author
+        qint32 author = 0;    // index into the model's identities
+        qint32 committer = 0;
         qint32 gpgsigLength = 0;
         quint16 parentCount = 0;
         quint8 idLength = 20;
@@ -89,16 +91,15 @@ public:
         bool openedBySearch : 1;
 
         LogEntry() : shadow(false), open(false), busy(false), searchHit(false), openedBySearch(false) {}
-        QByteArray id() const { return data.left(idLength).toHex(); }
-        QByteArray parent(int i) const { return data.mid(idLength * (1 + i), idLength).toHex(); }
-        int authorStart() const { return idLength * (1 + parentCount); }
-        int committerStart() const { return authorStart() + authorLength; }
-        int gpgsigStart() const { return committerStart() + qMax(committerLength, 0); }
+        QByteArray data() const { return QByteArray::fromRawData(bytes, size); }
+        QByteArray id() const { return data().left(idLength).toHex(); }
+        QByteArray parent(int i) const { return data().mid(idLength * (1 + i), idLength).toHex(); }
+        int gpgsigStart() const { return idLength * (1 + parentCount); }
         int messageStart() const { return gpgsigStart() + gpgsigLength; }
         // A view into `data`: valid while the row is unchanged.
         QByteArray message() const
         {
-            return QByteArray::fromRawData(data.constData() + messageStart(), data.size() - messageStart());
+            return QByteArray::fromRawData(bytes + messageStart(), size - messageStart());
         }
     };
 
@@ -134,6 +135,9 @@ public:
     QByteArray commitId(int row) const;
     Commit commit(int row) const;
     QSharedPointer<DiffModel> diffModel(int row) const;
+    // Commits git has printed beyond the rows, and whether its log is still being printed.
+    int readAhead() const { return m_queue.size() - m_queueHead; }
+    bool streaming() const { return !m_executor.isNull(); }
     // Heap bytes held by the rows (vector and row texts), for the memory benchmark.
     qint64 memoryUsage() const;
 
@@ -151,23 +155,26 @@ public slots:
 private:
     friend class LogStreamReader;
 
-
     void resetRows();
     void startLogRead();
     void startStream();
     void streamCommits(QVector<Commit> &commits);
     void streamEnded();
     void deliverPageIfReady();
+    // Lets git print on while less than a page waits beyond the rows, else leaves it waiting.
+    void updateStreamPause();
     void appendPage(int count);
     // Answers the last existing row whose shadow changed, -1 for none.
     int computeUpdateState(int firstNewRow);
     void emitStateSignals();
     void setReading(bool reading);
     void refreshRefs();
-    void fillRefs(LogEntry &entry);
+    void fillRefs(int row);
+    int identity(const QByteArray &name);
+    char *textSpace(int size);
     int findRow(const QByteArray &id, int hint) const;
     void startRowDiff(int row, const QJSValue &callback);
-    static Commit unpack(const LogEntry &entry);
+    Commit unpack(const LogEntry &entry) const;
     QByteArray highlighted(const QByteArray &text) const;
 
     QHash<int, QByteArray> m_roleNames;
@@ -178,6 +185,13 @@ private:
     bool m_loaded = false;
     QByteArray m_lastError;
     QVector<LogEntry> m_rows;
+    // The texts of rows and queued commits, packed into large blocks that never move: a byte
+    // array per commit would cost more in headers than many commits' texts.
+    QVector<QByteArray> m_texts;
+    QHash<int, QSharedPointer<DiffModel>> m_rowDiffs;
+    QHash<int, QSharedPointer<RefList>> m_rowRefs; // rows without labels have none
+    QVector<QByteArray> m_identities;
+    QHash<QByteArray, int> m_identityIndex;
     // Commits git has printed that are not yet rows; consumed page by page.
     QVector<LogEntry> m_queue;
     int m_queueHead = 0;

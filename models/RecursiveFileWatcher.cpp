@@ -2,32 +2,152 @@
 
 #include <KDirWatch>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
+// The folders below `path` (itself first), without git's own folders, breadth first. Stops
+// and answers false once more than `limit` folders were found.
+static bool listFolders(const QString &path, int limit, QStringList *folders)
+{
+    folders->clear();
+    folders->append(path);
+    for (int next = 0; next < folders->size(); ++next) {
+        const QDir dir(folders->at(next));
+        const QStringList children = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+        for (const QString &child : children) {
+            if (child == QLatin1String(".git"))
+                continue;
+            folders->append(dir.filePath(child));
+            if (folders->size() > limit)
+                return false;
+        }
+    }
+    return true;
+}
+
 class RecursiveFileWatcherPrivate : public QObject
 {
 public:
     explicit RecursiveFileWatcherPrivate(RecursiveFileWatcher *owner)
         : q(owner)
+        , m_alive(std::make_shared<bool>(true))
     {
         m_fold.setSingleShot(true);
         m_fold.setInterval(RecursiveFileWatcher::FoldMilliseconds);
         connect(&m_fold, &QTimer::timeout, this, &RecursiveFileWatcherPrivate::flush);
     }
 
+    ~RecursiveFileWatcherPrivate() override { *m_alive = false; }
+
     void attach()
     {
         if (m_watcher)
             return;
         m_watcher = new KDirWatch(this);
-        connect(m_watcher, &KDirWatch::dirty, this, &RecursiveFileWatcherPrivate::onEvent);
+        connect(m_watcher, &KDirWatch::dirty, this, &RecursiveFileWatcherPrivate::onDirty);
         connect(m_watcher, &KDirWatch::deleted, this, &RecursiveFileWatcherPrivate::onEvent);
         connect(m_watcher, &KDirWatch::created, this, &RecursiveFileWatcherPrivate::onCreated);
+    }
+
+    // Each folder gets a watch of its own, a few per turn of the event loop: the tree is
+    // never walked on the GUI thread, and git's folders are left out.
+    void watchFolders(const QString &root, const QStringList &folders)
+    {
+        m_queue[root] += folders;
+        if (!m_adding) {
+            m_adding = true;
+            QTimer::singleShot(0, this, &RecursiveFileWatcherPrivate::addSome);
+        }
+    }
+
+    void addSome()
+    {
+        // Setting up a folder's watch reads the folder: a few milliseconds per turn at most.
+        QElapsedTimer spent;
+        spent.start();
+        int added = 0;
+        auto more = [&] { return added < kFoldersPerTurn && spent.elapsed() < kMillisecondsPerTurn; };
+        while (!m_queue.isEmpty() && more()) {
+            auto it = m_queue.begin();
+            while (!it.value().isEmpty() && more()) {
+                watchFolder(it.key(), it.value().takeFirst());
+                ++added;
+            }
+            if (it.value().isEmpty())
+                m_queue.erase(it);
+        }
+        m_adding = !m_queue.isEmpty();
+        if (m_adding)
+            QTimer::singleShot(0, this, &RecursiveFileWatcherPrivate::addSome);
+    }
+
+    void watchFolder(const QString &root, const QString &folder)
+    {
+        if (!m_roots.contains(root) || m_watched.contains(folder))
+            return;
+        m_watched.insert(folder, root);
+        m_watcher->addDir(folder, KDirWatch::WatchFiles);
+    }
+
+    void forget(const QString &root)
+    {
+        m_queue.remove(root);
+        for (auto it = m_watched.begin(); it != m_watched.end();) {
+            if (it.value() == root) {
+                m_watcher->removeDir(it.key());
+                it = m_watched.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    QString rootOf(const QString &fullPath) const
+    {
+        for (auto it = m_roots.cbegin(); it != m_roots.cend(); ++it) {
+            if (fullPath.startsWith(it.key()) || fullPath + QLatin1Char('/') == it.key())
+                return it.key();
+        }
+        return QString();
+    }
+
+    // A folder that came into being below a root gets its watches, subfolders included.
+    void watchNewFolder(const QString &path)
+    {
+        const QString root = rootOf(path);
+        if (root.isEmpty() || m_watched.contains(path)
+            || RecursiveFileWatcher::relativeReportPath(root, path + QStringLiteral("/x")).isNull())
+            return;
+        QStringList folders;
+        listFolders(path, RecursiveFileWatcher::MaxPathsPerWindow, &folders);
+        for (const QString &folder : qAsConst(folders))
+            watchFolder(root, folder);
+    }
+
+    void onDirty(const QString &path)
+    {
+        onEvent(path);
+        // Something was made or removed in a watched folder: it may be a new subfolder.
+        if (m_watched.contains(path)) {
+            const QDir dir(path);
+            for (const QString &child : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+                const QString full = dir.filePath(child);
+                if (!m_watched.contains(full))
+                    onCreated(full);
+            }
+        }
     }
 
     void onCreated(const QString &path)
@@ -36,6 +156,7 @@ public:
         // A file written in the same instant as its new folder can be missed by the
         // kernel watch that is only being set up: look into the new folder once.
         if (QFileInfo(path).isDir()) {
+            watchNewFolder(path);
             QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
             int seen = 0;
             while (it.hasNext() && seen++ < RecursiveFileWatcher::MaxPathsPerWindow)
@@ -66,11 +187,22 @@ public:
             emit q->pathChanged(path);
     }
 
+    // Folders set up in one turn of the event loop.
+    static constexpr int kFoldersPerTurn = 16;
+    static constexpr int kMillisecondsPerTurn = 5;
+    // Trees up to this many folders are listed at once; larger ones on a worker thread.
+    static constexpr int kListedAtOnce = 64;
+
     RecursiveFileWatcher *q;
     KDirWatch *m_watcher = nullptr;
     QMap<QString, bool> m_roots;
+    QHash<QString, QString> m_watched;     // folder -> its root
+    QMap<QString, QStringList> m_queue;    // root -> folders still to watch
+    bool m_adding = false;
     QSet<QString> m_pending;
     QTimer m_fold;
+    // Cleared when the watcher goes, so that a walk ending later delivers nothing.
+    std::shared_ptr<bool> m_alive;
 };
 
 namespace {
@@ -89,20 +221,6 @@ int kernelWatchLimit()
     return ok && value > 0 ? value : 8192;
 }
 
-// True when the tree has fewer folders than half the kernel's watch limit: the rest is
-// left to other programs (editors, build tools) that watch too.
-bool fitsKernelWatches(const QString &path)
-{
-    const int budget = kernelWatchLimit() / 2;
-    int folders = 1;
-    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (++folders > budget)
-            return false;
-    }
-    return true;
-}
 }
 
 void RecursiveFileWatcher::setWatchLimitForTesting(int limit)
@@ -127,23 +245,63 @@ static QString asRoot(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
+static void logTooManyFolders(const QString &path)
+{
+    if (g_watchLimitLogged)
+        return;
+    g_watchLimitLogged = true;
+    qWarning("RecursiveFileWatcher::addPath(%s): more folders than kernel watches available, "
+             "changes made outside Lorvane are not shown until the next refresh",
+             qUtf8Printable(path));
+}
+
 void RecursiveFileWatcher::addPath(const QString &path)
 {
-    // Past the kernel's watch limit the fallback is polling every file of the tree:
-    // rather go without live updates than load the machine.
-    if (!fitsKernelWatches(path)) {
-        if (!g_watchLimitLogged) {
-            g_watchLimitLogged = true;
-            qWarning("RecursiveFileWatcher::addPath(%s): more folders than kernel watches available, "
-                     "changes made outside Lorvane are not shown until the next refresh",
-                     qUtf8Printable(path));
-        }
+    const QString root = asRoot(path);
+    if (d->m_roots.contains(root))
+        return;
+    // Past the kernel's watch limit the fallback is polling every file of the tree: rather
+    // go without live updates than load the machine. Half the limit is left to other
+    // programs (editors, build tools) that watch too.
+    const int budget = kernelWatchLimit() / 2;
+    QStringList folders;
+    const bool listed = listFolders(path, qMin(budget, int(RecursiveFileWatcherPrivate::kListedAtOnce)), &folders);
+    if (!listed && folders.size() > budget) {
+        logTooManyFolders(path);
         return;
     }
     d->attach();
-    const QString root = asRoot(path);
     d->m_roots.insert(root, true);
-    d->m_watcher->addDir(path, KDirWatch::WatchSubDirs | KDirWatch::WatchFiles);
+    if (listed) {
+        d->watchFolders(root, folders);
+        d->addSome();
+        return;
+    }
+    // A large tree is listed on a worker thread; its watches come a few at a time.
+    const std::shared_ptr<bool> alive = d->m_alive;
+    RecursiveFileWatcherPrivate *priv = d;
+    QThreadPool::globalInstance()->start([alive, priv, path, root, budget] {
+        QStringList all;
+        const bool complete = listFolders(path, budget, &all);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, priv, path, root, complete, all] {
+                if (!*alive || !priv->m_roots.contains(root))
+                    return;
+                if (!complete) {
+                    priv->m_roots.remove(root);
+                    logTooManyFolders(path);
+                    return;
+                }
+                priv->watchFolders(root, all);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool RecursiveFileWatcher::watches(const QString &folder) const
+{
+    return d->m_watched.contains(folder);
 }
 
 void RecursiveFileWatcher::removePath(const QString &path)
@@ -156,7 +314,7 @@ void RecursiveFileWatcher::removePath(const QString &path)
         return;
     }
     d->m_roots.remove(root);
-    d->m_watcher->removeDir(path);
+    d->forget(root);
 }
 
 QString RecursiveFileWatcher::relativeReportPath(const QString &root, const QString &fullPath)

@@ -15,8 +15,12 @@ public:
     explicit RecursiveFileWatcher(QObject *parent = nullptr);
     ~RecursiveFileWatcher() override;
 
+    // Returns at once: a large tree is listed on a worker thread and its folders get their
+    // watches a few per turn of the event loop.
     void addPath(const QString &path);
     void removePath(const QString &path);
+    // Whether the folder has its watch yet.
+    bool watches(const QString &folder) const;
 
     // How long events are collected before they are reported, and how many distinct
     // paths one report window may carry at most.

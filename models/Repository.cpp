@@ -39,7 +39,9 @@ Repository::Repository(GitEnvironment *environment, const QByteArray &localUrl, 
     , m_environment(environment)
     , m_localUrl(localUrl)
 {
-    QString url = QString::fromUtf8(localUrl);
+    // The name is the folder's, decoded: "%23" in the URL is a '#' in the name.
+    const QString local = QUrl(QString::fromUtf8(localUrl)).toLocalFile();
+    QString url = local.isEmpty() ? QString::fromUtf8(localUrl) : local;
     while (url.size() > 1 && url.endsWith(QLatin1Char('/')))
         url.chop(1);
     m_name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
@@ -76,7 +78,17 @@ QString Repository::statusIcon() const
 
 bool Repository::available() const
 {
-    return RepositoryModel::isGitRepositoryAvailable(m_localUrl);
+    if (m_available < 0)
+        m_available = RepositoryModel::isGitRepositoryAvailable(m_localUrl) ? 1 : 0;
+    return m_available == 1;
+}
+
+void Repository::refreshAvailable()
+{
+    const int before = m_available;
+    m_available = -1;
+    if (available() != (before == 1) && before >= 0)
+        emit availableChanged();
 }
 
 QString Repository::path() const

@@ -38,7 +38,11 @@ public:
 
     QString name() const { return m_name; }
     QString statusIcon() const;
+    // Whether the folder holds a git database, as last checked: opening the repository on
+    // every read would make each repaint of the chooser open every repository.
     bool available() const;
+    // Checks again (a scan and a selection do), emitting availableChanged() on a change.
+    void refreshAvailable();
     const QByteArray &localURL() const { return m_localUrl; }
     QString localURLString() const { return QString::fromUtf8(m_localUrl); }
     QString path() const;
@@ -57,4 +61,5 @@ private:
     QByteArray m_localUrl;
     QString m_name;
     QString m_statusIcon;
+    mutable int m_available = -1; // -1: not checked yet
 };

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import tarnholt 1.0
 import "Style"
 
 // The column of action buttons under the chooser's head. A button whose operation the
@@ -12,8 +13,8 @@ Rectangle {
 
     readonly property var logModel: typeof theLogModel !== "undefined" ? theLogModel : null
     readonly property var diffModel: typeof theDiffModel !== "undefined" ? theDiffModel : null
-    readonly property int canUpdate: logModel ? logModel.canUpdate : 4
-    readonly property bool diverged: canUpdate === -1
+    readonly property int canUpdate: logModel ? logModel.canUpdate : LogModel.UpdateStateUnknown
+    readonly property bool diverged: canUpdate === LogModel.UpdateStateHasDiverged
     readonly property string workflow: theState.workflow !== undefined ? String(theState.workflow) : ""
     readonly property bool mergeBranch: theState.isMergeBranch === true
     readonly property bool branchFlow: workflow === "1" || workflow === "2"
@@ -21,6 +22,9 @@ Rectangle {
     readonly property bool doviraVaz: workflow === "3" || workflow === "dovira-vaz"
 
     function has(name) { return typeof theState[name] === "function" }
+    // Without a single control the column is left out rather than shown as an empty strip.
+    readonly property bool hasControls: has("onStartUpdate") || has("onStartCommit") || has("onStartPush")
+                                        || has("onStartMerge") || has("onStartBranch")
     function toggle(view, start) {
         if (theState.mainStateBase === view)
             theState.onCancelActiveAction()
@@ -44,7 +48,7 @@ Rectangle {
             text: "Update"
             imageSource: "qrc:/images/update.png"
             enabled: theState.updateEnabled && theState.merging !== true
-            guideActive: column.canUpdate === 1
+            guideActive: column.canUpdate === LogModel.UpdateStateCanUpdate
             selected: theState.mainState === "UpdateView"
             onClicked: column.toggle("UpdateView", "onStartUpdate")
         }

@@ -18,8 +18,6 @@ Column {
     property bool submodule: false
     property bool isNew: false
     property int maxChanges: 1
-    // DiffModelRoleOpen of the diff model.
-    readonly property int roleOpen: 258
 
     spacing: 0
 
@@ -110,7 +108,7 @@ Column {
                     return
                 }
                 if (delegate.diffModel)
-                    delegate.diffModel.setRoleData(delegate.row, delegate.roleOpen, !delegate.open)
+                    delegate.diffModel.setRoleData(delegate.row, DiffModel.DiffModelRoleOpen, !delegate.open)
             }
         }
         Component {

@@ -163,7 +163,8 @@ Rectangle {
             }
             Column {
                 objectName: "headLineTools"
-                visible: Qt.platform.os === "linux" && headLine.has("onOpenExternalTerminal")
+                // The entries only log on this platform until the tools land.
+                visible: headLine.has("invokeTool")
                 FontIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: FontAwesome.Icon.desktop

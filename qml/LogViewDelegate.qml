@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import tarnholt 1.0
 import "Style"
 
 // One commit of a log model. Clicking it opens the body and the commit's changes; the
@@ -17,8 +18,6 @@ Rectangle {
     property bool busy: false
     property var refs: null
     property var diffHolder: null
-    // RoleOpen of the log model.
-    readonly property int roleOpen: 264
 
     height: column.height + 12 * Scaling.dpr
     radius: 4 * Scaling.dpr
@@ -33,12 +32,12 @@ Rectangle {
         if (diffHolder === null) {
             var model = logModel
             var row = delegate.row
-            diffHolder = model.startLazyReadDiffAfter(row, function() { model.setRoleData(row, delegate.roleOpen, true) })
+            diffHolder = model.startLazyReadDiffAfter(row, function() { model.setRoleData(row, LogModel.RoleOpen, true) })
             if (!busy)
-                model.setRoleData(row, roleOpen, true)
+                model.setRoleData(row, LogModel.RoleOpen, true)
             return
         }
-        logModel.setRoleData(row, roleOpen, !open)
+        logModel.setRoleData(row, LogModel.RoleOpen, !open)
         logModel.setOpenExplicit(row)
     }
 
@@ -90,8 +89,8 @@ Rectangle {
                         height: labelText.implicitHeight + 4 * Scaling.dpr
                         radius: 3 * Scaling.dpr
                         // Local branches, remote branches and tags look apart.
-                        color: ref.displayType === 1 ? Colors.greenBackgroundLight
-                             : ref.displayType === 2 ? "#7d8ca4" : "#b8a46b"
+                        color: ref.displayType === Ref.LocalBranch ? Colors.greenBackgroundLight
+                             : ref.displayType === Ref.RemoteBranch ? "#7d8ca4" : "#b8a46b"
                         Text {
                             id: labelText
                             anchors.centerIn: parent

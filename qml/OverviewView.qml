@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import tarnholt 1.0
 import "Style"
 import "fonts/awesome/fontawesome.js" as FontAwesome
 
@@ -12,8 +13,8 @@ ListView {
     readonly property bool hasDiff: diffModel !== null && diffModel.hasDiff
     readonly property bool hasStagedDiff: theState.stagingDiffModel ? theState.stagingDiffModel.hasDiff === true : false
     readonly property bool merging: theState.merging === true
-    readonly property int canUpdate: logModel !== null ? logModel.canUpdate : 4
-    readonly property bool diverged: canUpdate === -1
+    readonly property int canUpdate: logModel !== null ? logModel.canUpdate : LogModel.UpdateStateUnknown
+    readonly property bool diverged: canUpdate === LogModel.UpdateStateHasDiverged
     readonly property string workflow: theState.workflow !== undefined ? String(theState.workflow) : ""
     readonly property bool branchFlow: workflow === "1" || workflow === "2"
                                        || workflow === "feature-branch" || workflow === "git-flow"
@@ -23,7 +24,7 @@ ListView {
 
     readonly property bool uncommitted: hasDiff || hasStagedDiff || merging
     readonly property bool suggestFetch: theState.suggestFetch === true
-    readonly property bool updatePossible: canUpdate === 1
+    readonly property bool updatePossible: canUpdate === LogModel.UpdateStateCanUpdate
     readonly property bool mergeSuggested: diverged && ((branchFlow && mergeBranch) || doviraVaz)
     readonly property bool pushSuggested: theState.pushMakesSense === true || (diverged && branchFlow && !mergeBranch)
     // Until the program knows its to-do state itself, uncommitted changes are the to-do.

@@ -166,7 +166,8 @@ Window {
     ControlColumn {
         id: controlColumn
         objectName: "controlColumn"
-        readonly property bool shown: root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection)
+        readonly property bool shown: hasControls
+                                      && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
         x: shown ? 0 : -width
         y: root.headLineHeight
         width: root.chooserWidth
@@ -281,7 +282,7 @@ Window {
     Shortcut { key: "F7"; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
     Shortcut {
         key: "F3"
-        enabled: theState.downloadUrl !== undefined
+        enabled: !!theState.downloadUrl
         onActivated: Qt.openUrlExternally(theState.downloadUrl)
     }
     // Text inputs and the terminal keep these keys (Ctrl+W deletes a word in a shell).

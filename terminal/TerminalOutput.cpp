@@ -61,7 +61,9 @@ void TerminalOutput::waitQuiet(int milliseconds)
     m_timer.setInterval(milliseconds);
     m_timer.start();
     m_deadline.start(std::max(milliseconds, kMaxWaitMs));
-    m_loop.exec();
+    // Repaints and terminal output go on; user input waits, so no operation starts inside
+    // the one whose log is being finished.
+    m_loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_timer.stop();
     m_deadline.stop();
 }

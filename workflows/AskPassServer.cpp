@@ -1,6 +1,6 @@
 #include "workflows/AskPassServer.h"
 
-#include "app/platform/PeerUser.h"
+#include "platform/PeerUser.h"
 #include "workflows/WorkflowHost.h"
 
 #include <QCoreApplication>

@@ -66,6 +66,8 @@ public:
     // The view in the action area.
     virtual void showView(View view) = 0;
     virtual void resetMainState() = 0;
+    // The waiting view over the action area, titled `text`, while a long operation runs.
+    virtual void setWaitingView(bool open, const QString &text = QString()) = 0;
 
     // The command log in the terminal pane.
     virtual void terminalOut(const QString &text) = 0;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -123,14 +124,16 @@ void TestAppState::overrideWins()
 void TestAppState::statusLineTimersAndLatch()
 {
     AppState state;
-    // Two calls 1 s apart: the first call's timer resets the second text after 2 s.
+    // Two calls 2 s apart: the first call's timer resets the second text about 1 s after it
+    // was set; a timer restarted by the second call would keep it for 3 s.
     state.setStatusLineTimeout(QStringLiteral("first"));
-    QTest::qWait(1000);
+    QTest::qWait(2000);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     state.setStatusLineTimeout(QStringLiteral("second"));
     QCOMPARE(state.statusLine(), QStringLiteral("second"));
-    QTest::qWait(1500);
-    QCOMPARE(state.statusLine(), QStringLiteral("second"));
-    QTRY_COMPARE_WITH_TIMEOUT(state.statusLine(), QStringLiteral("Ready."), 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(state.statusLine(), QStringLiteral("Ready."), 5000);
+    QVERIFY2(sinceSecond.elapsed() < 2500, qPrintable(QString::number(sinceSecond.elapsed())));
 }
 
 void TestAppState::statusLineErrorLatch()
@@ -246,12 +249,16 @@ void TestAppState::waitingScreenOpensAfterDelay()
     AppState state;
     state.setMainState(AppState::MainStateOverview);
     {
-        WaitingScreen quick(&state, 200, QStringLiteral("Quick..."));
+        WaitingScreen quick(&state, &state, 200, QStringLiteral("Quick..."));
         QTest::qWait(50);
     }
     QCOMPARE(state.mainState(), QStringLiteral("Overview"));
-    auto *slow = new WaitingScreen(&state, 50, QStringLiteral("Working..."));
+    // A screen drives the application it was made for, also when another one exists.
+    AppState other;
+    auto *slow = new WaitingScreen(&state, &state, 50, QStringLiteral("Working..."));
     QTRY_COMPARE(state.mainState(), QStringLiteral("Scanning"));
+    QCOMPARE(other.mainState(), QStringLiteral("GuideView"));
+    QCOMPARE(other.statusLine(), QStringLiteral("Ready."));
     QCOMPARE(state.progressName(), QStringLiteral("Working..."));
     QCOMPARE(state.statusLine(), QStringLiteral("Working..."));
     delete slow;

@@ -1,4 +1,9 @@
+#include "app/Bootstrap.h"
 #include "app/QMLClipboard.h"
+#include "git/Git.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/Ref.h"
 #include "app/QMLEventFilter.h"
 #include "models/QMLSharedObject.h"
 #include "app/Shortcut.h"
@@ -7,6 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +28,8 @@ private slots:
     void eventFilter();
     void clipboard();
     void sharedObjectKeepsModelAlive();
+    void enumerationsReachQml_data();
+    void enumerationsReachQml();
 };
 
 namespace {
@@ -103,10 +112,13 @@ void TestQmlHelpers::eventFilter()
     struct Counter : QObject
     {
         int keys = 0;
+        int others = 0;
         bool event(QEvent *e) override
         {
             if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
                 ++keys;
+            else if (e->type() == QEvent::User || e->type() == QEvent::FocusIn)
+                ++others;
             return QObject::event(e);
         }
     } parent;
@@ -128,9 +140,13 @@ void TestQmlHelpers::eventFilter()
     QCOMPARE(released.count(), 1);
     QCOMPARE(parent.keys, accepted ? 1 : 3);
 
-    // Other events pass untouched.
+    // Other events pass untouched, whatever `accepted` says, and raise no signal.
     QEvent other(QEvent::User);
     QCoreApplication::sendEvent(&parent, &other);
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(&parent, &focus);
+    QCOMPARE(parent.others, 2);
+    QCOMPARE(pressed.count() + released.count(), 2);
 
     filter->componentDestruction();
     sendKey(&parent, QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
@@ -181,4 +197,35 @@ void TestQmlHelpers::sharedObjectKeepsModelAlive()
 }
 
 LORVANE_TEST_MAIN(TestQmlHelpers)
+void TestQmlHelpers::enumerationsReachQml_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("value");
+    QTest::newRow("log role") << "LogModel.RoleOpen" << int(LogModel::RoleOpen);
+    QTest::newRow("log update state") << "LogModel.UpdateStateCanPush" << int(LogModel::UpdateStateCanPush);
+    QTest::newRow("diff role") << "DiffModel.DiffModelRoleOpen" << int(DiffModel::DiffModelRoleOpen);
+    QTest::newRow("diff item type") << "DiffModel.SubmoduleItem" << int(DiffModel::SubmoduleItem);
+    QTest::newRow("check flag") << "FileDiffInterface.PARTLY" << int(FileDiffInterface::PARTLY);
+    QTest::newRow("ref type") << "Ref.Tag" << int(Ref::Tag);
+    QTest::newRow("workflow type") << "Git.WorkflowGitFlow" << int(Git::WorkflowGitFlow);
+}
+
+void TestQmlHelpers::enumerationsReachQml()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, value);
+    lorvane::registerQmlTypes();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQml 2.15\nimport tarnholt 1.0\nQtObject { property var value: %1 }")
+                          .arg(expression)
+                          .toUtf8(),
+                      QUrl());
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    const QVariant result = object->property("value");
+    QVERIFY2(result.isValid() && !result.isNull(), qPrintable(expression));
+    QCOMPARE(result.toInt(), value);
+}
+
 #include "tst_QmlHelpers.moc"

@@ -85,6 +85,7 @@ private slots:
     void cancelDialog();
     void openFolderWithoutRepository();
     void createRepository();
+    void cloneFromLocalBare_data();
     void cloneFromLocalBare();
     void failedCloneHidesCredentials();
     void removeRepository();
@@ -229,10 +230,21 @@ void TestRepositoryLifecycle::createRepository()
     QCOMPARE(state->blockingCount(), 0);
 }
 
+void TestRepositoryLifecycle::cloneFromLocalBare_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "served";
+    // Characters that mean something in a URL must stay part of the folder's name.
+    QTest::newRow("hash") << "served#2";
+    QTest::newRow("question mark") << "served?x=1";
+    QTest::newRow("percent") << "served%41";
+}
+
 void TestRepositoryLifecycle::cloneFromLocalBare()
 {
+    QFETCH(QString, name);
     ScratchRepo source = committedRepo(QStringLiteral("source"));
-    ScratchRepo bare(QStringLiteral("served.git"), true);
+    ScratchRepo bare(name + QStringLiteral(".git"), true);
     source.addRemote(QStringLiteral("origin"), bare.path());
     const QString parent = testsupport::makeTempDir();
     RepositoryHarness harness;
@@ -248,11 +260,12 @@ void TestRepositoryLifecycle::cloneFromLocalBare()
     QVERIFY(state->refreshing());
     QVERIFY(harness.waitIdle());
     QVERIFY(refreshing.count() >= 2);
-    QVERIFY(QFileInfo(parent + QStringLiteral("/served/a.txt")).isFile());
+    QVERIFY(QFileInfo(parent + QLatin1Char('/') + name + QStringLiteral("/a.txt")).isFile());
     QCOMPARE(harness.model()->rootCount(), 1);
-    QCOMPARE(harness.model()->selectionName(), QStringLiteral("served"));
+    QCOMPARE(harness.model()->selectionName(), name);
+    QCOMPARE(harness.model()->currentPath(), QDir(parent).filePath(name));
     QVERIFY(statusTexts.contains(QStringLiteral("Finished cloning '%1'").arg(bare.path())));
-    QCOMPARE(state->statusLine(), QStringLiteral("Finished scanning 'served'"));
+    QCOMPARE(state->statusLine(), QStringLiteral("Finished scanning '%1'").arg(name));
     QCOMPARE(state->mainState(), QStringLiteral("Overview"));
     QCOMPARE(state->lastFolder(), urlString(parent));
     QCOMPARE(harness.takeMessages(), QStringList());
@@ -416,6 +429,14 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
              all.join(' ').constData());
     QCOMPARE(state->stagingDiffModel()->filePaths(), QList<QByteArray>{"staged.txt"});
     QVERIFY(state->workDirDiffModel()->filePaths().contains("a.txt"));
+    // A file opened in the overview shows open in the working-tree view too.
+    DiffModel *workDir = state->workDirDiffModel();
+    const int workDirRow = workDir->filePaths().indexOf("a.txt");
+    QCOMPARE(workDir->roleData(workDirRow, DiffModel::DiffModelRoleOpen).toBool(), false);
+    QSignalSpy workDirChanged(workDir, &DiffModel::dataChanged);
+    harness.diffModel()->setRoleData(all.indexOf("a.txt"), DiffModel::DiffModelRoleOpen, true);
+    QCOMPARE(workDir->roleData(workDirRow, DiffModel::DiffModelRoleOpen).toBool(), true);
+    QVERIFY(!workDirChanged.isEmpty());
 
     QStringList local = state->localBranchNames();
     local.sort();

@@ -1,7 +1,7 @@
 // Running git: finding the executable, the child's environment, the reader feed and the
 // blocking wait that never kills a git that is still working.
 
-#include "app/platform/RegistryReader.h"
+#include "platform/RegistryReader.h"
 #include "git/GitEnvironment.h"
 #include "git/GitExecutor.h"
 #include "git/PlainGitReader.h"
@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -104,6 +106,7 @@ private slots:
     void environment();
 
     void plainReaderCollectsBothStreams();
+    void pausedOutputHoldsGitBack();
     void nullReaderStartsAndWaits();
     void nonZeroExitReportsCode();
     void writeFeedsStandardInput();
@@ -282,6 +285,42 @@ void tst_GitExecutor::plainReaderCollectsBothStreams()
         relayed += args.at(0).toByteArray();
     QCOMPARE(relayed, reader.allOutput());
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+}
+
+void tst_GitExecutor::pausedOutputHoldsGitBack()
+{
+    PlainGitReader reader;
+    QSignalSpy finished(&reader, QOverload<int>::of(&PlainGitReader::finished));
+    GitExecutor executor(EmptyEnvironment::instance(),
+                         {QStringLiteral("-c"), QStringLiteral("alias.big=!head -c 1048576 /dev/zero | tr '\\000' x"),
+                          QStringLiteral("big")},
+                         &reader);
+    executor.setOutputFlowControl(true);
+    executor.pauseOutput(true);
+    QVERIFY(executor.start(testsupport::makeTempDir()));
+    // Nothing is read while paused: git waits on the full pipe and does not end.
+    QTest::qWait(700);
+    QCOMPARE(reader.standardOutput().size(), 0);
+    QCOMPARE(finished.count(), 0);
+    // One turn of the event loop reads at most a pipe's worth, far from all of it.
+    executor.pauseOutput(false);
+    QElapsedTimer waited;
+    waited.start();
+    while (reader.standardOutput().isEmpty() && waited.elapsed() < 10000) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    executor.pauseOutput(true);
+    const int held = reader.standardOutput().size();
+    QVERIFY(held > 0 && held < 1048576);
+    QTest::qWait(300);
+    QCOMPARE(reader.standardOutput().size(), held);
+    QCOMPARE(finished.count(), 0);
+    // Resumed, every byte arrives before the end is reported.
+    executor.pauseOutput(false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(reader.standardOutput(), QByteArray(1048576, 'x'));
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
 }
 

@@ -28,6 +28,7 @@ private slots:
     void helpOverlayIsRemembered();
     void footerRunsTheRepositoryShell();
     void guideViewOffersTheLifecycle();
+    void controlsWithoutOperationsAreAbsent();
     // Last: once the application was asked to quit, every nested event loop of this
     // process returns at once (nothing restarts the main loop in a test).
     void quitShortcuts_data();
@@ -187,16 +188,6 @@ void TestMainWindow::guideViewOffersTheLifecycle()
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
     for (const char *name : {"guideNewRepository", "guideCloneRepository", "guideOpenRepository"})
         QVERIFY2(testsupport::findItem(window(), name), name);
-    // Actions whose operations the program does not offer yet are absent, not dead.
-    QQuickItem *column = testsupport::findItem(window(), "controlColumn");
-    if (column) {
-        for (const char *name : {"controlButtonUpdate", "controlButtonCommit", "controlButtonPush",
-                                 "controlButtonMerge", "controlButtonBranch"}) {
-            const QString method = QStringLiteral("onStart") + QString::fromLatin1(name).mid(13);
-            const bool offered = state()->metaObject()->indexOfMethod(qPrintable(method + "()")) >= 0;
-            QCOMPARE(testsupport::findItem(window(), name) != nullptr, offered);
-        }
-    }
     // The new-repository view opens from the guide and its cancel returns there.
     QVERIFY(testsupport::clickItem(window(), "guideNewRepository"));
     QTRY_COMPARE(state()->mainState(), QStringLiteral("NewRepositoryView"));
@@ -209,6 +200,46 @@ void TestMainWindow::guideViewOffersTheLifecycle()
     QVERIFY(testsupport::clickItem(window(), "newRepositoryCancel"));
     QTRY_COMPARE(state()->mainState(), QStringLiteral("GuideView"));
     QVERIFY(!state()->hasActiveAction());
+}
+
+void TestMainWindow::controlsWithoutOperationsAreAbsent()
+{
+    testsupport::ScratchRepo repo(QStringLiteral("controls"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    m_guard->allow(QStringLiteral("was not found"));
+    const QByteArray url = QUrl::fromLocalFile(repo.path()).toString().toUtf8();
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("showHelpOverlay"), false);
+        settings.beginWriteArray(QStringLiteral("projects"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("localURL"), url);
+        settings.setValue(QStringLiteral("expanded"), false);
+        settings.endArray();
+        settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
+    }
+    QVERIFY(start());
+    QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 10000);
+    QTRY_VERIFY(!state()->hasActiveAction());
+    QTest::qWait(400); // the column's slide
+    // Every control shown does something: it opens its view.
+    int shown = 0;
+    for (const char *name : {"controlButtonUpdate", "controlButtonCommit", "controlButtonPush",
+                             "controlButtonMerge", "controlButtonBranch"}) {
+        if (!testsupport::findItem(window(), name))
+            continue;
+        ++shown;
+        QVERIFY(testsupport::clickItem(window(), name));
+        QTRY_VERIFY2(state()->mainState() != QStringLiteral("Overview"), name);
+        state()->onCancelActiveAction();
+        QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    }
+    // A column without controls is no grey strip: the action area takes its place.
+    QQuickItem *column = testsupport::findItem(window(), "controlColumn");
+    QQuickItem *area = testsupport::findItem(window(), "actionArea");
+    QVERIFY(area);
+    QCOMPARE(column != nullptr, shown > 0);
+    QCOMPARE(area->x(), column ? column->x() + column->width() : 0.0);
 }
 
 void TestMainWindow::footerRunsTheRepositoryShell()

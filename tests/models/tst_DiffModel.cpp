@@ -15,7 +15,10 @@
 #include <git2.h>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <utility>
 
 using testsupport::ScratchRepo;
 using Flag = FileDiffInterface::CheckedFlag;
@@ -67,6 +70,7 @@ private slots:
     void workingTreeWithStatus();
     void stagedDiffAndSubmodule();
     void readRequestedBeforeCodeStartsOnInstall();
+    void newCodeDuringReadWaitsWithoutNestedLoop();
     void gitMissingStillCompletes_data();
     void gitMissingStillCompletes();
     void counters();
@@ -176,6 +180,37 @@ void tst_DiffModel::readRequestedBeforeCodeStartsOnInstall()
     QVERIFY(!model.completed());
     QVERIFY(readAll(model));
     QVERIFY(!model.hasDiff());
+}
+
+void tst_DiffModel::newCodeDuringReadWaitsWithoutNestedLoop()
+{
+    DiffModel model;
+    DiffModel::Done firstDone;
+    int secondRuns = 0;
+    model.setDiffReadingCode([&](DiffModel *, DiffModel::Done done) { firstDone = done; });
+    model.startReadingDiff();
+    QVERIFY(model.busy());
+    // Should anything wait for the first read in an event loop, this ends it after a while.
+    QTimer::singleShot(3000, [&] {
+        if (firstDone)
+            firstDone(true);
+    });
+    QSignalSpy finished(&model, &DiffModel::readingDiffFinished);
+    model.setDiffReadingCode([&](DiffModel *, DiffModel::Done done) {
+        ++secondRuns;
+        done(true);
+    });
+    model.startReadingDiff();
+    // Returned at once; the first read still runs and the second code waits for it.
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(secondRuns, 0);
+    QVERIFY(model.busy());
+    auto done = std::exchange(firstDone, DiffModel::Done());
+    done(true);
+    QCOMPARE(secondRuns, 1);
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(model.completed());
+    QVERIFY(!model.busy());
 }
 
 void tst_DiffModel::gitMissingStillCompletes_data()

@@ -26,6 +26,7 @@ private slots:
     void untrackedFile_data();
     void untrackedFile();
     void untrackedHugeFileIsBounded();
+    void untrackedFileIsReadWhenShown();
 };
 
 void tst_FileDiff::parsesSection_data()
@@ -316,6 +317,26 @@ void tst_FileDiff::untrackedHugeFileIsBounded()
     QVERIFY(diff.html().contains("only the first"));
     QVERIFY(!diff.html().contains("\xef\xbf\xbd")); // the cut does not split a character
     QVERIFY(diff.insertions() > 1000 && diff.insertions() < 1100);
+}
+
+void tst_FileDiff::untrackedFileIsReadWhenShown()
+{
+    const QString dir = testsupport::makeTempDir() + QLatin1Char('/');
+    // Listed before it can be read: a load neither reads nor renders it.
+    FileDiffUnknown diff(dir, "later.txt");
+    QVERIFY(!diff.measured());
+    QFile file(dir + QStringLiteral("later.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("one\ntwo\n");
+    file.close();
+    QVERIFY(diff.html().contains("one\ntwo"));
+    QCOMPARE(diff.insertions(), 2);
+    QVERIFY(diff.measured());
+    // Nothing rendered is kept: the next view shows the file as it is then.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("three\n");
+    file.close();
+    QVERIFY(diff.html().contains("three"));
 }
 
 LORVANE_TEST_CORE_MAIN(tst_FileDiff)

@@ -85,6 +85,7 @@ private slots:
     void pagesMatchGitLog_data();
     void pagesMatchGitLog();
     void fetchWhileReadingIsServedAfter();
+    void readsOnlyAPageAhead();
     void manualFetchLimit();
     void emptyAndFailingReads();
     void gitMissing();
@@ -150,6 +151,33 @@ void tst_LogModel::fetchWhileReadingIsServedAfter()
     QVERIFY(!model.reading());
 }
 
+void tst_LogModel::readsOnlyAPageAhead()
+{
+    ScratchRepo repo;
+    importHistory(repo, 20000, 0);
+    LogModel model(nullptr, env());
+    model.startReadRepository(repo.path().toUtf8(), QByteArray("main"));
+    QTRY_COMPARE(model.rowCount(), 100);
+    // git waits on its full pipe instead of printing the whole history into the model.
+    QTest::qWait(1000);
+    QVERIFY(model.streaming());
+    QVERIFY2(model.readAhead() >= 100 && model.readAhead() < 2000, QByteArray::number(model.readAhead()));
+    model.fetchMore(QModelIndex());
+    QTRY_COMPARE(model.rowCount(), 200);
+    QTest::qWait(200);
+    QVERIFY2(model.readAhead() < 2000, QByteArray::number(model.readAhead()));
+
+    // Scrolling on reads everything, in git's order.
+    while (model.canFetchMore(QModelIndex())) {
+        const int before = model.rowCount();
+        model.fetchMore(QModelIndex());
+        QTRY_VERIFY(model.rowCount() > before || !model.canFetchMore(QModelIndex()));
+    }
+    QCOMPARE(model.rowCount(), 20000);
+    QVERIFY(!model.streaming());
+    QCOMPARE(rowIds(model), repo.git({"log", "--format=%H", "main"}).trimmed().split('\n'));
+}
+
 void tst_LogModel::manualFetchLimit()
 {
     ScratchRepo repo;
@@ -199,6 +227,18 @@ void tst_LogModel::emptyAndFailingReads()
     model.startReadRepository(repo.path().toUtf8(), QByteArray("--output=x"));
     QVERIFY(waitFinished(model));
     QVERIFY(!QFile::exists(repo.file("x")));
+
+    // An error belongs to the read that failed: the next load of any kind starts clean.
+    model.startReadRepository(repo.path().toUtf8(), QByteArray("HEAD"));
+    QVERIFY(waitFinished(model));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.lastError(), QByteArray());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^LogModel::readingFinished\\(\\): fatal: "));
+    model.startReadRepository(repo.path().toUtf8(), QByteArray("no-such-branch"));
+    QVERIFY(waitFinished(model));
+    QVERIFY(!model.lastError().isEmpty());
+    model.clearNoRemote();
+    QCOMPARE(model.lastError(), QByteArray());
 }
 
 void tst_LogModel::gitMissing()

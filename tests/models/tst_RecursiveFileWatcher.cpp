@@ -18,6 +18,7 @@ private slots:
     void burstIsBounded();
     void removeUnknownPathLogs();
     void tooManyFoldersDegrades();
+    void largeTreeIsWatchedWithoutGitFolders();
 
 private:
     static void write(const QString &path, const QByteArray &content = "x\n")
@@ -158,6 +159,29 @@ void TestRecursiveFileWatcher::tooManyFoldersDegrades()
     write(small + QStringLiteral("/y.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("y.txt")), 5000);
     RecursiveFileWatcher::setWatchLimitForTesting(0);
+}
+
+void TestRecursiveFileWatcher::largeTreeIsWatchedWithoutGitFolders()
+{
+    const QString root = testsupport::makeTempDir(QStringLiteral("large"));
+    for (int i = 0; i < 300; ++i)
+        QDir().mkpath(root + QStringLiteral("/src/d%1").arg(i));
+    for (int i = 0; i < 256; ++i)
+        QDir().mkpath(root + QStringLiteral("/.git/objects/%1").arg(i, 2, 16, QLatin1Char('0')));
+    RecursiveFileWatcher watcher;
+    QSignalSpy spy(&watcher, &RecursiveFileWatcher::pathChanged);
+    watcher.addPath(root);
+    // The tree is listed away from the GUI thread: its last folder is not watched yet.
+    QVERIFY(!watcher.watches(root + QStringLiteral("/src/d299")));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.watches(root + QStringLiteral("/src/d299")), 10000);
+    QVERIFY(watcher.watches(root));
+    // Git's folders cost no watches: their events are of no interest anyway.
+    QVERIFY(!watcher.watches(root + QStringLiteral("/.git")));
+    QVERIFY(!watcher.watches(root + QStringLiteral("/.git/objects/ab")));
+    write(root + QStringLiteral("/src/d299/f.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("src/d299/f.txt")), 5000);
+    watcher.removePath(root);
+    QVERIFY(!watcher.watches(root + QStringLiteral("/src/d299")));
 }
 
 LORVANE_TEST_CORE_MAIN(TestRecursiveFileWatcher)

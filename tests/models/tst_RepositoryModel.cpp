@@ -72,6 +72,7 @@ private slots:
     void folderWithoutRepository();
     void submodulesAreChildren();
     void deletedFolderIcons();
+    void folderDeletedAfterAdding();
     void scanIcons_data();
     void scanIcons();
     void sortOrders();
@@ -183,6 +184,29 @@ void TestRepositoryModel::deletedFolderIcons()
     handler.addIconChangeExec(node, &model);
     QCOMPARE(node->repository.statusIcon(), glyph(Repository::IconSpinner));
     QVERIFY(scanAll(handler));
+    QCOMPARE(node->repository.statusIcon(), glyph(Repository::IconUndefined));
+    QCOMPARE(model.todoCount(), 0);
+}
+
+void TestRepositoryModel::folderDeletedAfterAdding()
+{
+    auto *repo = new ScratchRepo(QStringLiteral("going"));
+    repo->commitFile(QStringLiteral("a.txt"), "a");
+    ProjectIconChangeHandler handler;
+    RepositoryModel model(EmptyEnvironment::instance());
+    model.setIconChangeHandler(&handler);
+    RepositoryModel::Node *node = model.addDirectory(urlOf(repo->path()));
+    QVERIFY(node);
+    QVERIFY(node->repository.available());
+    QSignalSpy changed(&node->repository, &Repository::availableChanged);
+    QVERIFY(QDir(repo->path()).removeRecursively());
+    delete repo;
+    // Reading is cheap: the answer is the last check's, until the next scan looks again.
+    QVERIFY(node->repository.available());
+    handler.addIconChangeExec(node, &model);
+    QVERIFY(scanAll(handler));
+    QVERIFY(!node->repository.available());
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(node->repository.statusIcon(), glyph(Repository::IconUndefined));
     QCOMPARE(model.todoCount(), 0);
 }

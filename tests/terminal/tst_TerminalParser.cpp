@@ -118,8 +118,9 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("BS") << QByteArray("abc\bX") << QStringList{"abX"} << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("BS at column 0") << QByteArray("\bX") << QStringList{"X"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("DEL ignored") << QByteArray("a\x7f" "b") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
-    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f \xe2\x82\xac\xf0\x9f\x98\x80")
-                           << QStringList{QString::fromUtf8("grüß €😀")} << QPoint(7, 0) << QString() << QByteArray();
+    // Two-, three- and four-byte sequences of characters one cell wide (U+10348 is narrow).
+    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f \xe2\x82\xac\xf0\x90\x8d\x88")
+                           << QStringList{QString::fromUtf8("grüß €\xf0\x90\x8d\x88")} << QPoint(7, 0) << QString() << QByteArray();
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b\xc3") << QStringList{QString::fromUtf8("a\xef\xbf\xbd" "b")}
                                    << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("C1 as UTF-8 not shown") << QByteArray("a\xc2\x9b" "b") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();

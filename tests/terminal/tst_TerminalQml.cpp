@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -64,6 +65,7 @@ private slots:
     void logDiscardsHalfTypedLine();
     void finishDoesNotWaitForeverOnBusyShell();
     void inputCanBeDisabled();
+    void finishTakesNoUserInput();
 
 private:
     void type(const QString &text);
@@ -194,6 +196,34 @@ void tst_TerminalQml::inputCanBeDisabled()
     m_terminal->setInputEnabled(true);
     type(QStringLiteral("echo taken"));
     QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("$ echo taken")), kWait);
+}
+
+void tst_TerminalQml::finishTakesNoUserInput()
+{
+    // Counts the key presses that reach the window.
+    struct KeyCounter : QObject
+    {
+        int keys = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++keys;
+            return false;
+        }
+    } counter;
+    m_view->installEventFilter(&counter);
+    // A key the user presses while the log is being finished waits until it is done: nothing
+    // the user starts may run inside another operation.
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        m_view.get(), QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    {
+        TerminalOutput output(m_terminal);
+        output.log(QStringLiteral("git status"), true);
+        output.finish();
+        QCOMPARE(counter.keys, 0);
+    }
+    QTRY_COMPARE(counter.keys, 1);
+    m_view->removeEventFilter(&counter);
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalQml)

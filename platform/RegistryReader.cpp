@@ -1,4 +1,4 @@
-#include "app/platform/RegistryReader.h"
+#include "platform/RegistryReader.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/platform/Console.h"
+#include "platform/Console.h"
 
 bool lorvane::platform::attachParentConsole()
 {

@@ -1,4 +1,4 @@
-#include "app/platform/PeerUser.h"
+#include "platform/PeerUser.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,0 +1,257 @@
+// A repository load as the program makes it, and the GUI thread while it runs:
+//   BM_FullLoadVsGit     everything a load reads (diffs, status, references, the log's first
+//                        page) against git doing the same work the fastest way it can: all four
+//                        commands at once, each writing into a file;
+//   BM_IconScanGuiGap    the chooser's status scan of 50 repositories against git's status of
+//                        each, one after the other as the scan runs them.
+// Both report the longest time the GUI thread's event loop did not turn (gap_ms, the median
+// and the worst of the repetitions come with the aggregates; the goal is 50 ms or less).
+// Run: bench_load --benchmark_counters_tabular=true
+
+#include "app/AppState.h"
+#include "bench/models_support.h"
+#include "bench/readers_support.h"
+#include "git/GitEnvironment.h"
+#include "git/ReadLog.h"
+#include "git/ReadRefs.h"
+#include "git/ReadStatus.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/OpenStateProvider.h"
+#include "models/ProjectIconChangeHandler.h"
+#include "models/ReadDiff.h"
+#include "models/RepositoryModel.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The longest time between two turns of the event loop while it runs: a precise timer
+// that should fire every millisecond notes how late it is.
+class GapMeter
+{
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double worstMs() const { return double(m_worst) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QByteArray urlOf(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString().toUtf8();
+}
+
+// The objects a load works with, as the program makes them.
+struct Application
+{
+    Application()
+    {
+        state = std::make_unique<AppState>();
+        diffModel = new DiffModel;
+        diffModel->setOpenStateProvider(new OpenStateProvider(diffModel));
+        repositories = new RepositoryModel(state.get());
+        logModel = new LogModel(state->refsProvider(), state.get());
+        logModel->setTrackUpdateState(true);
+        state->setModels(diffModel, logModel, repositories);
+    }
+    ~Application()
+    {
+        state.reset();
+        delete logModel;
+        delete repositories;
+        delete diffModel;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bool idle() const
+    {
+        return !state->hasActiveAction() && state->queuedActionCount() == 0 && !diffModel->busy()
+            && !state->stagingDiffModel()->busy() && !state->workDirDiffModel()->busy() && !logModel->reading();
+    }
+
+    std::unique_ptr<AppState> state;
+    DiffModel *diffModel;
+    RepositoryModel *repositories;
+    LogModel *logModel;
+};
+
+void BM_FullLoadVsGit(benchmark::State &state)
+{
+    modelsbench::initLibGit();
+    const QString dir = readersbench::repository(QStringLiteral("load"));
+    const QList<QStringList> reference{
+        ReadLog::arguments({"refs/remotes/origin/main"}, 100), ReadStatus::arguments(),
+        ReadDiff::arguments({QStringLiteral("HEAD")}), ReadRefs::arguments()};
+    Application app;
+    RepositoryModel::Node *node = app.repositories->addDirectory(urlOf(dir));
+    if (!node) {
+        state.SkipWithError("the repository could not be added");
+        return;
+    }
+    app.repositories->setSelection(app.repositories->indexOf(node));
+    waitFor([&] { return app.idle(); });
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const readersbench::Times git = readersbench::runGitParallel(dir, reference);
+        const double cpuBefore = modelsbench::cpuSelfAndChildren();
+        QElapsedTimer timer;
+        timer.start();
+        double worstGap = 0;
+        {
+            GapMeter meter;
+            app.state->startLoadRepository();
+            if (!waitFor([&] { return app.idle() && app.diffModel->completed(); })) {
+                state.SkipWithError("the load did not end");
+                return;
+            }
+            worstGap = meter.worstMs();
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        rows = app.diffModel->rowCount();
+        // The log's git waits for the next page; ended here, its processor time counts.
+        app.logModel->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cpu += modelsbench::cpuSelfAndChildren() - cpuBefore;
+        wall += seconds;
+        gitWall += git.wall;
+        gitCpu += git.cpu;
+        gap = std::max(gap, worstGap);
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["git_s"] = gitWall / n;
+    state.counters["load_s"] = wall / n;
+    state.counters["git_cpu_s"] = gitCpu / n;
+    state.counters["load_cpu_s"] = cpu / n;
+    state.counters["ratio"] = wall / gitWall;
+    state.counters["cpu_ratio"] = cpu / gitCpu;
+    state.counters["gap_ms"] = gap;
+}
+
+void BM_IconScanGuiGap(benchmark::State &state)
+{
+    modelsbench::initLibGit();
+    const QString root = readersbench::repository(QStringLiteral("many"));
+    const QStringList names = QDir(root).entryList({QStringLiteral("repo*")}, QDir::Dirs, QDir::Name);
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
+    for (auto _ : state) {
+        readersbench::Times git;
+        for (const QString &name : names) {
+            const readersbench::Times one =
+                readersbench::runGitParallel(root + QLatin1Char('/') + name, {ReadStatus::arguments()});
+            git.wall += one.wall;
+            git.cpu += one.cpu;
+        }
+        const double cpuBefore = modelsbench::cpuSelfAndChildren();
+        QElapsedTimer timer;
+        timer.start();
+        double worstGap = 0;
+        {
+            ProjectIconChangeHandler icons;
+            RepositoryModel model(EmptyEnvironment::instance());
+            model.setIconChangeHandler(&icons);
+            for (const QString &name : names) {
+                if (RepositoryModel::Node *node = model.addDirectory(urlOf(root + QLatin1Char('/') + name)))
+                    icons.addIconChangeExec(node, &model);
+            }
+            GapMeter meter;
+            icons.start(0);
+            if (!waitFor([&] { return icons.isIdle(); })) {
+                state.SkipWithError("the scan did not end");
+                return;
+            }
+            worstGap = meter.worstMs();
+            if (model.todoCount() != names.size() / 2) {
+                state.SkipWithError(qPrintable(QStringLiteral("%1 repositories to do, expected %2")
+                                                   .arg(model.todoCount())
+                                                   .arg(names.size() / 2)));
+                return;
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        cpu += modelsbench::cpuSelfAndChildren() - cpuBefore;
+        wall += seconds;
+        gitWall += git.wall;
+        gitCpu += git.cpu;
+        gap = std::max(gap, worstGap);
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["repositories"] = names.size();
+    state.counters["git_s"] = gitWall / n;
+    state.counters["scan_s"] = wall / n;
+    state.counters["git_cpu_s"] = gitCpu / n;
+    state.counters["scan_cpu_s"] = cpu / n;
+    state.counters["ratio"] = wall / gitWall;
+    state.counters["cpu_ratio"] = cpu / gitCpu;
+    state.counters["gap_ms"] = gap;
+}
+
+} // namespace
+
+BENCHMARK(BM_FullLoadVsGit)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Apply(readersbench::addMinMax);
+BENCHMARK(BM_IconScanGuiGap)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Apply(readersbench::addMinMax);
+
+int main(int argc, char **argv)
+{
+    testsupport::isolateEnvironment();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
