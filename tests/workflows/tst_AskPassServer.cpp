@@ -70,6 +70,7 @@ public:
     void setStatusLineTimeout(const QString &, bool, int) override {}
     void showView(View) override {}
     void resetMainState() override {}
+    void setWaitingView(bool, const QString &) override {}
     void terminalOut(const QString &) override {}
     void terminalOutFinish() override {}
     DiffModel *diffModel() const override { return nullptr; }
