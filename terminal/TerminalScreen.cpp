@@ -3,6 +3,7 @@
 #include "terminal/Screen.h"
 #include "terminal/ScreenData.h"
 #include "terminal/Selection.h"
+#include "terminal/TermPty.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -49,6 +50,7 @@ void TerminalScreen::start(const QString &workingDirectory)
     connect(m_screen, &Screen::userInputReceived, this, [this] { m_pendingInput = true; });
     connect(m_screen, &Screen::userInputClear, this, [this] { m_pendingInput = false; });
     m_screen->start(workingDirectory);
+    showEchoesAtOnce();
     setFlag(ItemAcceptsInputMethod, true);
 }
 
@@ -114,6 +116,7 @@ void TerminalScreen::keyPressEvent(QKeyEvent *event)
         m_screen->writeToPty(QByteArray(1, '\0'));
         return;
     }
+    m_lastKey.start();
     m_screen->sendKey(event->text(), Qt::Key(event->key()), modifiers);
     emit keySent();
 }
@@ -215,4 +218,19 @@ void TerminalScreen::selectLine(int line)
     while (data->contentRow(last) && data->contentRow(last)->wrapped && data->contentRow(last + 1))
         ++last;
     m_screen->selection()->setRange(0, first, int(data->contentRow(last)->cells.size()), last);
+}
+
+void TerminalScreen::showEchoesAtOnce()
+{
+    if (!m_screen->pty())
+        return;
+    // Connected after the screen's own reader, so the bytes are parsed when this runs.
+    connect(m_screen->pty(), &TermPty::readyRead, this, [this](const QByteArray &data) {
+        // A few bytes shortly after a key are the program's answer to it (its echo): they are
+        // shown at once instead of after the wait that lets bulk output settle. Output that
+        // nobody typed for keeps updating the display items at frame rate.
+        if (data.size() > kEchoBytes || !m_lastKey.isValid() || m_lastKey.elapsed() > kEchoWindowMs)
+            return;
+        m_screen->dispatchNow();
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "terminal/TerminalLog.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QString>
 
@@ -62,10 +63,15 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+    static constexpr int kEchoBytes = 256;
+    static constexpr int kEchoWindowMs = 100;
+    void showEchoesAtOnce();
+
     Screen *m_screen;
     TerminalLog m_log;
     quint64 m_droppedRows = 0;
     int m_pressedButton = -1;
+    QElapsedTimer m_lastKey;
     bool m_inputEnabled = true;
     bool m_pendingInput = false;
 };

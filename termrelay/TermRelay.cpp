@@ -28,6 +28,10 @@ namespace {
 
 const size_t kPathMax = 4096;
 const size_t kOutputChunk = 1024;
+// What one read takes from the pty. Reading a kilobyte at a time makes the program writing
+// to the terminal wait for a round trip through the scheduler per kilobyte; on a busy machine
+// that, not the work, limited `cat` of a large file to a few MB/s.
+const size_t kPtyRead = 64 * 1024;
 const int kConnectWaitMs = 20000;
 const int kChildWaitMs = 3000;
 
@@ -477,7 +481,7 @@ void *cmdPipeThread(void *argument)
 // Main thread: terminal output to the GUI. Returns when a relay loop asked to close.
 int writePtyToPipeThread(pty *state)
 {
-    char buffer[kOutputChunk];
+    static char buffer[kPtyRead];
     for (;;) {
         pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -502,9 +506,13 @@ int writePtyToPipeThread(pty *state)
             printlog("Error reading from pty. (errno %u)", unsigned(errno));
             exit(1);
         }
-        if (!sendData(&state->fromPty, buffer, size_t(n))) {
-            state->closing = 1;
-            return 0;
+        // Sent on as chunks of at most 1024 bytes, as the protocol has it.
+        for (ssize_t at = 0; at < n; at += ssize_t(kOutputChunk)) {
+            const size_t length = size_t(n - at) < kOutputChunk ? size_t(n - at) : kOutputChunk;
+            if (!sendData(&state->fromPty, buffer + at, length)) {
+                state->closing = 1;
+                return 0;
+            }
         }
     }
 }
