@@ -276,6 +276,12 @@ void keyEchoThroughPlainPty(benchmark::State &state)
             }
         };
         readUntil("$ ");
+        // Reads what the shell still prints (its answer to Ctrl+U) until it is quiet.
+        auto drain = [&] {
+            pollfd fd{master, POLLIN, 0};
+            while (poll(&fd, 1, 100) > 0 && read(master, buffer, sizeof buffer) > 0) {
+            }
+        };
         std::vector<double> &latencies = g_figures.plainKeys;
         latencies.clear();
         QElapsedTimer timer;
@@ -283,7 +289,7 @@ void keyEchoThroughPlainPty(benchmark::State &state)
             if (i % 50 == 0 && i > 0) {
                 const char kill = 0x15;
                 (void)!write(master, &kill, 1);
-                readUntil("$ ");
+                drain();
             }
             const char key[2] = {char('a' + i % 26), 0};
             timer.start();
