@@ -2,7 +2,8 @@
 # Takes screenshots of key views in a real X window (Xvfb) at 1280x800, at 100 % and 150 %.
 # Usage: scripts/screenshots.sh [output folder]   (default: build/screenshots)
 # Scenes: start (first start, help overlay), guide, overview (log and an open diff),
-# chooser (a project with a submodule), clone, question, waiting. SCENES="a b" picks some;
+# chooser (a project with a submodule), clone, question, waiting, and the footer's terminal:
+# terminal-vim, terminal-cjk, terminal-selection. SCENES="a b" picks some;
 # BUILD_DIR chooses the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
