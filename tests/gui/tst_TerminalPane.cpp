@@ -9,6 +9,7 @@
 #include "terminal/TerminalScreen.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
+#include "tests/support/PlainShell.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 
@@ -52,6 +53,7 @@ private:
     QStringList rows() const;
     bool showsRow(const QString &text) const { return rows().contains(text); }
     bool showsStart(const QString &start) const;
+    // Types the text; "\r" is Return.
     void type(const QString &text);
     void run(const QString &command);
     // The centre of a cell of the visible screen, in window coordinates.
@@ -65,15 +67,7 @@ private:
 void TestTerminalPane::initTestCase()
 {
     PTYHost::setRelayProgram(testsupport::binDir() + QStringLiteral("/TermRelay"));
-    // A predictable shell: bash without start-up files and with a plain prompt.
-    const QString shell = testsupport::makeTempDir() + QStringLiteral("/shell");
-    QFile script(shell);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec /bin/bash --norc --noprofile\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFile::ExeOwner);
-    qputenv("SHELL", QFile::encodeName(shell));
-    qputenv("PS1", "$ ");
+    qputenv("SHELL", QFile::encodeName(testsupport::makePlainShell()));
 }
 
 void TestTerminalPane::init()
@@ -156,8 +150,12 @@ bool TestTerminalPane::showsStart(const QString &start) const
 
 void TestTerminalPane::type(const QString &text)
 {
-    for (QChar c : text)
-        QTest::keyClick(window(), c.toLatin1());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\r'))
+            QTest::keyClick(window(), Qt::Key_Return);
+        else
+            QTest::keyClick(window(), c.toLatin1());
+    }
 }
 
 void TestTerminalPane::run(const QString &command)
@@ -232,19 +230,9 @@ void TestTerminalPane::fullScreenPrograms()
     run(command);
     QTRY_VERIFY_WITH_TIMEOUT(terminal()->screen()->isAlternateScreen(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(showsRow(shown), kWait);
-    for (QChar c : keys) {
-        if (c == QLatin1Char('\r'))
-            QTest::keyClick(window(), Qt::Key_Return);
-        else
-            QTest::keyClick(window(), c.toLatin1());
-    }
+    type(keys);
     QTRY_VERIFY_WITH_TIMEOUT(showsStart(shownAfter), kWait);
-    for (QChar c : quit) {
-        if (c == QLatin1Char('\r'))
-            QTest::keyClick(window(), Qt::Key_Return);
-        else
-            QTest::keyClick(window(), c.toLatin1());
-    }
+    type(quit);
     QTRY_VERIFY_WITH_TIMEOUT(!terminal()->screen()->isAlternateScreen(), kWait);
     // Back on the shell's screen, with the command line above the prompt.
     QTRY_VERIFY_WITH_TIMEOUT(rows().contains(QStringLiteral("$ ") + command), kWait);

@@ -1,5 +1,6 @@
 // The "Term" QML documents with a real shell: keys typed into the view reach the shell, its
 // output appears as text items, and the program's command log is written into the terminal.
+#include "tests/support/PlainShell.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 
@@ -109,15 +110,7 @@ void tst_TerminalQml::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ntarnholt.ptyhost.debug=false"));
     lorvane::registerTerminalQmlTypes();
     PTYHost::setRelayProgram(testsupport::binDir() + QStringLiteral("/TermRelay"));
-    // A predictable shell: bash without start-up files, with a plain prompt.
-    const QString shell = testsupport::makeTempDir() + QStringLiteral("/shell");
-    QFile script(shell);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec /bin/bash --norc --noprofile\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFile::ExeOwner);
-    qputenv("SHELL", QFile::encodeName(shell));
-    qputenv("PS1", "$ ");
+    qputenv("SHELL", QFile::encodeName(testsupport::makePlainShell()));
 }
 
 void tst_TerminalQml::init()
