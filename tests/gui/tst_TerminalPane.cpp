@@ -3,6 +3,7 @@
 // shown while a program reads the terminal.
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "models/RepositoryModel.h"
 #include "terminal/PTYHost.h"
 #include "terminal/Screen.h"
 #include "terminal/ScreenData.h"
@@ -40,9 +41,10 @@ private slots:
     void keysBelongToTheProgram();
     void dragSelectsAndCopies();
     void commandLogReachesNoProgram();
+    void followsTheSelectedRepository();
 
 private:
-    bool start(bool footerOpen);
+    bool start(bool footerOpen, const QStringList &more = QStringList());
     QQuickWindow *window() const { return m_bootstrap->window(); }
     AppState *state() const { return m_bootstrap->state(); }
     TerminalScreen *terminal() const
@@ -94,15 +96,18 @@ void TestTerminalPane::cleanup()
     m_guard = nullptr;
 }
 
-bool TestTerminalPane::start(bool footerOpen)
+bool TestTerminalPane::start(bool footerOpen, const QStringList &more)
 {
     const QByteArray url = QUrl::fromLocalFile(m_repo->path()).toString().toUtf8();
     {
         QSettings settings;
         settings.beginWriteArray(QStringLiteral("projects"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("localURL"), url);
-        settings.setValue(QStringLiteral("expanded"), false);
+        const QStringList paths = QStringList{m_repo->path()} + more;
+        for (int i = 0; i < paths.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("localURL"), QUrl::fromLocalFile(paths[i]).toString().toUtf8());
+            settings.setValue(QStringLiteral("expanded"), false);
+        }
         settings.endArray();
         settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
         settings.setValue(QStringLiteral("footerOpen"), footerOpen);
@@ -315,6 +320,30 @@ void TestTerminalPane::commandLogReachesNoProgram()
     QTest::keyClick(window(), Qt::Key_D, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(rows().filter(QStringLiteral("$")).size() >= 2, kWait);
     QCOMPARE(QFileInfo(received).size(), qint64(0));
+}
+
+void TestTerminalPane::followsTheSelectedRepository()
+{
+    testsupport::ScratchRepo other(QStringLiteral("other repo"));
+    other.commitFile(QStringLiteral("b.txt"), "b\n");
+    QVERIFY(start(true, {other.path()}));
+    TerminalScreen *first = terminal();
+    RepositoryModel *repositories = m_bootstrap->repositoryModel();
+    QModelIndex otherIndex;
+    for (int row = 0; row < repositories->rowCount(); ++row) {
+        const QModelIndex index = repositories->index(row, 0);
+        if (index.data(RepositoryModel::RoleSuperProject).toString() == QLatin1String("other repo"))
+            otherIndex = index;
+    }
+    QVERIFY(otherIndex.isValid());
+    state()->onRepositoryItemSelected(QVariant::fromValue(otherIndex));
+    // Another shell, in the other repository, with the keyboard; the first one keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(terminal() && terminal() != first && terminal()->hasActiveFocus(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showsRow(QStringLiteral("$")), kWait);
+    run(QStringLiteral("pwd"));
+    QTRY_VERIFY_WITH_TIMEOUT(showsRow(other.path()), kWait);
+    QVERIFY(!first->isVisible());
+    QVERIFY(first->screen()->pty());
 }
 
 LORVANE_TEST_MAIN(TestTerminalPane)
