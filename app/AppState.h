@@ -157,7 +157,8 @@ public:
     int blockingCount() const { return m_blockingCount; }
 
     QString versionString() const;
-    bool hasConsole() const { return false; }
+    // The built-in terminal runs the user's shell on a pseudo-terminal of its own.
+    bool hasConsole() const { return true; }
     QString logFilePath() const;
     bool hasSearchFeature() const;
     QString clientId() const { return m_clientId; }

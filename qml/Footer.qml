@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import "Style"
 import "fonts/awesome/fontawesome.js" as FontAwesome
 
@@ -12,6 +13,7 @@ Rectangle {
     readonly property var repositoryModel: typeof theRepositoryModel !== "undefined" ? theRepositoryModel : null
     readonly property bool canToggle: theState.hasConsole && repositoryModel !== null && repositoryModel.hasSelection
     property Item terminal: null
+    readonly property bool terminalFocused: terminal !== null && terminal.activeFocus
     signal toggleHelp()
     signal toggleOpen()
 
@@ -45,11 +47,30 @@ Rectangle {
         wanted.anchors.fill = terminalArea
         wanted.visible = true
         wanted.enabled = true
-        wanted.forceActiveFocus()
         terminal = wanted
+        // Once the terminal area is shown (an item under a hidden parent takes no focus).
+        Qt.callLater(footer.focusTerminal)
     }
-    onOpenChanged: showTerminal()
+    // Closing gives the keyboard back to the window, so its shortcuts apply again.
+    function focusTerminal() {
+        if (open && terminal !== null && terminal.visible)
+            terminal.forceActiveFocus()
+    }
+    onOpenChanged: open ? showTerminal() : footer.forceActiveFocus()
     Component.onCompleted: showTerminal()
+    // A view that took the focus and was hidden leaves nothing focused: the open terminal
+    // takes the keyboard then.
+    Connections {
+        target: footer.Window.window
+        function onActiveFocusItemChanged() {
+            if (footer.Window.window.activeFocusItem === null)
+                Qt.callLater(footer.focusTerminal)
+        }
+        function onActiveChanged() {
+            if (footer.Window.window.active && footer.Window.window.activeFocusItem === null)
+                Qt.callLater(footer.focusTerminal)
+        }
+    }
     Connections {
         target: footer.repositoryModel
         ignoreUnknownSignals: true
@@ -75,6 +96,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10 * Scaling.dpr
             FontIcon {
+                objectName: "terminalToggle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: footer.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
                 color: footer.canToggle ? Colors.darkText : Colors.greyedText
@@ -91,11 +113,13 @@ Rectangle {
             }
         }
         MouseArea {
+            objectName: "terminalToggleArea"
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: bar.width / 2
             enabled: footer.canToggle
+            cursorShape: Qt.PointingHandCursor
             onClicked: footer.toggleOpen()
         }
         Row {

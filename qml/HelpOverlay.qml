@@ -47,6 +47,14 @@ Rectangle {
             font.pixelSize: 16 * Scaling.dpr
             color: Colors.brightText
         }
+        Text {
+            objectName: "terminalKeys"
+            text: "Ctrl+` - Open or close the terminal (or click the status line)\n"
+                  + "Ctrl+Tab - Leave the terminal (F1, F3, F5 and F7 go to the program while it has the focus)\n"
+                  + "Ctrl+Shift+C / Ctrl+Shift+V - Copy / paste in the terminal"
+            font.pixelSize: 16 * Scaling.dpr
+            color: Colors.brightText
+        }
         Row {
             spacing: 30 * Scaling.dpr
             Text {

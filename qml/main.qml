@@ -273,19 +273,27 @@ Window {
         }
     }
 
-    Shortcut { key: "F1"; onActivated: root.toggleHelpOverlay() }
+    // While the terminal has the focus the function keys belong to the program in it.
+    Shortcut { key: "F1"; enabled: !footer.terminalFocused; onActivated: root.toggleHelpOverlay() }
     Shortcut {
         key: "F5"
-        enabled: typeof theState.startLoadRepository === "function"
+        enabled: typeof theState.startLoadRepository === "function" && !footer.terminalFocused
         onActivated: theState.startLoadRepository()
     }
-    Shortcut { key: "F7"; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
+    Shortcut { key: "F7"; enabled: !footer.terminalFocused; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
     Shortcut {
         key: "F3"
-        enabled: !!theState.downloadUrl
+        enabled: !!theState.downloadUrl && !footer.terminalFocused
         onActivated: Qt.openUrlExternally(theState.downloadUrl)
     }
     // Text inputs and the terminal keep these keys (Ctrl+W deletes a word in a shell).
     Shortcut { key: "Ctrl+W"; yieldToTextInput: true; onActivated: Qt.quit() }
     Shortcut { key: "Ctrl+Q"; yieldToTextInput: true; onActivated: Qt.quit() }
+    // Opens and closes the terminal of the selected repository, also from inside it.
+    Shortcut {
+        objectName: "terminalShortcut"
+        key: "Ctrl+`"
+        enabled: footer.canToggle
+        onActivated: footer.toggleOpen()
+    }
 }

@@ -4,7 +4,8 @@
 # SCALES="1 1.5 2 dpi144" picks the scalings: a number is Qt's scale factor, "dpi144" a font
 # DPI of 144 (what a desktop set to 150 % gives programs, and what changes the views' dpr).
 # Scenes: start (first start, help overlay), guide, overview (log and an open diff),
-# chooser (a project with a submodule), clone, question, waiting, password (a prompt of git). SCENES="a b" picks some;
+# chooser (a project with a submodule), clone, question, waiting, password (a prompt of git),
+# and the footer's terminal: terminal-vim, terminal-cjk, terminal-selection. SCENES="a b" picks some;
 # BUILD_DIR chooses the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -567,6 +567,14 @@ void Parser::setDecMode(int mode, bool on)
             m_screen->restoreCursor();
         }
         break;
+    case 1000:
+    case 1002:
+    case 1003:
+        m_screen->setMouseTracking(on ? mode : 0);
+        break;
+    case 1006:
+        m_screen->setSgrMouse(on);
+        break;
     case 2004:
         m_screen->setBracketedPaste(on);
         break;

@@ -65,6 +65,10 @@ public:
     int cursorCount() const { return int(m_cursors.size()); }
     bool applicationCursorKeys() const { return m_applicationCursorKeys; }
     bool bracketedPaste() const { return m_bracketedPaste; }
+    // Mouse reporting the program asked for: 0 (none), 1000 (clicks), 1002 (and drags),
+    // 1003 (and all motion); SGR coordinates (1006).
+    int mouseTracking() const { return m_mouseTracking; }
+    bool sgrMouse() const { return m_sgrMouse; }
     Parser &parser() { return m_parser; }
 
     // Used by the parser.
@@ -77,6 +81,8 @@ public:
     void fillScreen(char32_t character);
     void setApplicationCursorKeys(bool on) { m_applicationCursorKeys = on; }
     void setBracketedPaste(bool on) { m_bracketedPaste = on; }
+    void setMouseTracking(int mode) { m_mouseTracking = mode; }
+    void setSgrMouse(bool on) { m_sgrMouse = on; }
     void setSmoothScroll(bool on) { m_smoothScroll = on; }
     void setColumnMode(int columns);
 
@@ -144,6 +150,8 @@ private:
     bool m_sizeSet = false;
     bool m_applicationCursorKeys = false;
     bool m_bracketedPaste = false;
+    int m_mouseTracking = 0;
+    bool m_sgrMouse = false;
     bool m_smoothScroll = false;
     bool m_bell = false;
     QString m_title;

@@ -92,6 +92,7 @@ void ScreenData::pushScrollback(Row *row)
     while (int(m_scrollback.size()) > m_capacity) {
         recycle(m_scrollback.front());
         m_scrollback.pop_front();
+        ++m_droppedRows;
     }
 }
 

@@ -58,6 +58,9 @@ public:
     int height() const { return int(m_rows.size()); }
     int scrollbackRows() const { return int(m_scrollback.size()); }
     int scrollbackCapacity() const { return m_capacity; }
+    // Rows dropped from the top of a full scrollback so far (a view scrolled back uses it to
+    // stay on the text it shows).
+    quint64 droppedRows() const { return m_droppedRows; }
     int contentHeight() const { return scrollbackRows() + height(); }
 
     Row &row(int r) { return *m_rows[size_t(r)]; }
@@ -138,4 +141,5 @@ private:
     unsigned m_dispatchMark = 0;
     int m_announcedContentHeight = -1;
     bool m_reportModifications = false;
+    quint64 m_droppedRows = 0;
 };

@@ -30,7 +30,7 @@ public:
     void setEndY(int value);
     void setEnable(bool enable);
     // Sets all four coordinates at once.
-    void setRange(int startX, int startY, int endX, int endY);
+    Q_INVOKABLE void setRange(int startX, int startY, int endX, int endY);
 
     bool isEnabled() const { return m_working.enable; }
     // The selected text: a wrapped line gives one piece, lines are joined by "\n".

@@ -50,8 +50,8 @@ void TerminalOutput::finish()
         qCritical("Error, can not finish terminal log");
         return;
     }
+    // Nothing was sent to the shell, so there is no answer to wait for.
     terminalScreen->logFinish();
-    waitQuiet(kQuietMs);
 }
 
 void TerminalOutput::waitQuiet(int milliseconds)

@@ -12,7 +12,7 @@ class TerminalScreen;
 class TerminalOutput
 {
 public:
-    // The longest `finish` waits for the terminal to become quiet: a shell that keeps
+    // The longest `waitQuiet` waits for the terminal to become quiet: a shell that keeps
     // printing (tail -f) must not hold the window.
     static constexpr int kQuietMs = 100;
     static constexpr int kMaxWaitMs = 2000;
@@ -22,6 +22,7 @@ public:
 
     void log(const QString &text, bool newlineFirst = false);
     void insert(const QString &text);
+    // Shows the rest of the log. Nothing is sent to the shell.
     void finish();
     // Runs a private event loop until the terminal has shown nothing new for `milliseconds`,
     // or at most kMaxWaitMs.

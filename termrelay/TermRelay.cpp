@@ -28,6 +28,10 @@ namespace {
 
 const size_t kPathMax = 4096;
 const size_t kOutputChunk = 1024;
+// What one read takes from the pty. Reading a kilobyte at a time makes the program writing
+// to the terminal wait for a round trip through the scheduler per kilobyte; on a busy machine
+// that, not the work, limited `cat` of a large file to a few MB/s.
+const size_t kPtyRead = 64 * 1024;
 const int kConnectWaitMs = 20000;
 const int kChildWaitMs = 3000;
 
@@ -57,8 +61,22 @@ struct pty
 
 char g_logPath[kPathMax];
 pthread_once_t g_logOnce = PTHREAD_ONCE_INIT;
+pthread_mutex_t g_logMutex = PTHREAD_MUTEX_INITIALIZER;
+int g_logFd = -1;
+// The log is cut at this size: the current file becomes "<name>.1" (replacing an older one)
+// and a new file starts, so a long session (or many) never fills the disk.
+const off_t kLogCap = 1024 * 1024;
 
 void printlog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+int openLog()
+{
+    int fd = open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & 077))
+        fchmod(fd, 0600);
+    return fd;
+}
 
 // The log lives in the user's own data folder and is readable by the user only. It never
 // receives terminal content (typed passwords, printed tokens): only sizes and events.
@@ -89,6 +107,25 @@ void getLogFilePath()
     }
     mkdir(dir, 0700);
     snprintf(g_logPath, sizeof g_logPath, "%s/tarnholt-pty-host.log", dir);
+    // Opened once and kept open: the relay logs from three threads for as long as it runs.
+    g_logFd = openLog();
+}
+
+// Called with the mutex held. Several relays (one per terminal) share the file: the one that
+// finds it over the cap moves it aside; the others notice that the name now points to a new
+// file and follow it.
+void rotateLog()
+{
+    struct stat open_, named;
+    if (fstat(g_logFd, &open_) != 0 || open_.st_size < kLogCap)
+        return;
+    if (stat(g_logPath, &named) == 0 && named.st_ino == open_.st_ino && named.st_dev == open_.st_dev) {
+        char old[kPathMax + 8];
+        snprintf(old, sizeof old, "%s.1", g_logPath);
+        rename(g_logPath, old);
+    }
+    close(g_logFd);
+    g_logFd = openLog();
 }
 
 void printlog(const char *format, ...)
@@ -108,16 +145,15 @@ void printlog(const char *format, ...)
     // One message, one line.
     if (n == 0 || message[n - 1] != '\n')
         message[n++] = '\n';
-    // Opened per message (O_APPEND keeps messages of all threads whole and in order).
-    int fd = open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && (st.st_mode & 077))
-        fchmod(fd, 0600);
-    ssize_t ignored = write(fd, message, size_t(n));
-    (void)ignored;
-    close(fd);
+    pthread_mutex_lock(&g_logMutex);
+    if (g_logFd >= 0)
+        rotateLog();
+    if (g_logFd >= 0) {
+        // One write per message with O_APPEND keeps messages of all relays whole and in order.
+        ssize_t ignored = write(g_logFd, message, size_t(n));
+        (void)ignored;
+    }
+    pthread_mutex_unlock(&g_logMutex);
 }
 
 void *die_malloc(size_t size)
@@ -266,10 +302,12 @@ size_t readRecord(named_pipe *pipe, unsigned char *out, size_t length)
     return got;
 }
 
-// Sends all bytes. Returns false when the GUI has closed the connection.
-bool sendData(named_pipe *pipe, const void *bytes, size_t length)
+// Sends all bytes. Returns false when the GUI has closed the connection. Only command replies
+// are logged: terminal output would flood the log with one line per kilobyte.
+bool sendData(named_pipe *pipe, const void *bytes, size_t length, bool logIt = false)
 {
-    printlog("Sending %u bytes\n", unsigned(length));
+    if (logIt)
+        printlog("Sending %u bytes\n", unsigned(length));
     const char *p = static_cast<const char *>(bytes);
     while (length > 0) {
         ssize_t n = send(pipe->fd, p, length, MSG_NOSIGNAL);
@@ -389,6 +427,20 @@ void *cmdPipeThread(void *argument)
             printlog("TermRelay: Error reading command: %i bytes\n", int(got));
             exit(1);
         }
+        // Bytes of a command we do not know (of a length we cannot know) are skipped one at a
+        // time until a known command starts, so the commands behind it are still understood.
+        bool unknown = false;
+        while (memcmp(record, "SWS", 3) != 0 && memcmp(record, "GWS", 3) != 0) {
+            if (!unknown)
+                printlog("TermRelay: Error received unknown command.\n");
+            unknown = true;
+            record[0] = record[1];
+            record[1] = record[2];
+            if (readRecord(&state->cmdPipe, record + 2, 1) == 0) {
+                requestClose(state);
+                return nullptr;
+            }
+        }
         if (memcmp(record, "SWS", 3) == 0) {
             size_t payload = readRecord(&state->cmdPipe, record + 3, 16);
             if (payload != 16) {
@@ -403,7 +455,7 @@ void *cmdPipeThread(void *argument)
             size.ws_ypixel = uint16_t(getInt(record + 15));
             if (ioctl(state->masterFd, TIOCSWINSZ, &size) < 0)
                 printlog("TermRelay: TIOCSWINSZ failed (errno %i)\n", errno);
-            if (!sendData(&state->cmdPipe, "WOK", 3)) {
+            if (!sendData(&state->cmdPipe, "WOK", 3, true)) {
                 requestClose(state);
                 return nullptr;
             }
@@ -418,12 +470,10 @@ void *cmdPipeThread(void *argument)
             putInt(reply + 7, size.ws_xpixel);
             putInt(reply + 11, size.ws_row);
             putInt(reply + 15, size.ws_ypixel);
-            if (!sendData(&state->cmdPipe, reply, sizeof reply)) {
+            if (!sendData(&state->cmdPipe, reply, sizeof reply, true)) {
                 requestClose(state);
                 return nullptr;
             }
-        } else {
-            printlog("TermRelay: Error received unknown command.\n");
         }
     }
 }
@@ -431,7 +481,7 @@ void *cmdPipeThread(void *argument)
 // Main thread: terminal output to the GUI. Returns when a relay loop asked to close.
 int writePtyToPipeThread(pty *state)
 {
-    char buffer[kOutputChunk];
+    static char buffer[kPtyRead];
     for (;;) {
         pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -456,9 +506,13 @@ int writePtyToPipeThread(pty *state)
             printlog("Error reading from pty. (errno %u)", unsigned(errno));
             exit(1);
         }
-        if (!sendData(&state->fromPty, buffer, size_t(n))) {
-            state->closing = 1;
-            return 0;
+        // Sent on as chunks of at most 1024 bytes, as the protocol has it.
+        for (ssize_t at = 0; at < n; at += ssize_t(kOutputChunk)) {
+            const size_t length = size_t(n - at) < kOutputChunk ? size_t(n - at) : kOutputChunk;
+            if (!sendData(&state->fromPty, buffer + at, length)) {
+                state->closing = 1;
+                return 0;
+            }
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QProcess>
+#include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
@@ -58,6 +60,28 @@ void makeChooserRepository()
     rememberRepository(app.path(), true);
 }
 
+// A repository with some C code and the footer's terminal open on it, running a plain bash.
+void makeTerminalRepository()
+{
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("main.c"),
+                    "#include <stdio.h>\n\n/* Prints a greeting. */\nint main(int argc, char **argv)\n{\n"
+                    "    const char *name = argc > 1 ? argv[1] : \"world\";\n    for (int i = 0; i < 3; ++i)\n"
+                    "        printf(\"hello, %s %d\\n\", name, i);\n    return 0;\n}\n",
+                    QStringLiteral("Add the program"));
+    rememberRepository(work.path(), false);
+    QSettings settings;
+    settings.setValue(QStringLiteral("footerOpen"), true);
+    settings.setValue(QStringLiteral("footerHandlePos"), 260);
+    const QString shell = testsupport::makeTempDir() + QStringLiteral("/shell");
+    QFile script(shell);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\nPS1='\\W$ ' exec /bin/bash --norc --noprofile\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    qputenv("SHELL", QFile::encodeName(shell));
+}
+
 // Settings and repositories a scene needs before the program starts.
 void prepareScene(const QString &scene)
 {
@@ -67,6 +91,8 @@ void prepareScene(const QString &scene)
         makeOverviewRepository();
     else if (scene == QLatin1String("chooser"))
         makeChooserRepository();
+    else if (scene.startsWith(QLatin1String("terminal")))
+        makeTerminalRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -93,6 +119,43 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         testsupport::clickItem(window, QStringLiteral("chooserHead"));
         // Let the status scans of the list finish.
         QTest::qWait(1500);
+    } else if (scene.startsWith(QLatin1String("terminal"))) {
+        QQuickItem *terminal = nullptr;
+        QTest::qWaitFor([&] { return (terminal = testsupport::findItem(window, QStringLiteral("repositoryTerminal"))); }, 10000);
+        if (!terminal)
+            return false;
+        terminal->forceActiveFocus();
+        QTest::qWait(800);
+        auto type = [window](const QString &text) {
+            for (QChar c : text) {
+                if (c == QLatin1Char('\n'))
+                    QTest::keyClick(window, Qt::Key_Return);
+                else if (c == QLatin1Char(' '))
+                    QTest::keyClick(window, Qt::Key_Space);
+                else
+                    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        };
+        if (scene == QLatin1String("terminal-vim")) {
+            type(QStringLiteral("vim -u NONE -N -c 'syntax on' -c 'set number' main.c\n"));
+            QTest::qWait(2000);
+        } else if (scene == QLatin1String("terminal-cjk")) {
+            type(QStringLiteral("printf '\\e[1;32m%s\\e[0m %s\\n' 中文字符 'テキスト 한국어 Grüße'\n"));
+            QTest::qWait(500);
+            type(QStringLiteral("echo 你好世界"));
+            QTest::qWait(800);
+        } else if (scene == QLatin1String("terminal-selection")) {
+            type(QStringLiteral("clear; git log --oneline; printf 'alpha one\\nbeta two\\ngamma three\\n'\n"));
+            QTest::qWait(800);
+            const qreal w = terminal->property("fontWidth").toReal();
+            const qreal h = terminal->property("fontHeight").toReal();
+            auto at = [&](int column, int row) { return terminal->mapToScene(QPointF((column + 0.5) * w, (row + 0.5) * h)).toPoint(); };
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(2, 2));
+            QTest::mouseMove(window, at(5, 3));
+            QTest::mouseMove(window, at(6, 4));
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(6, 4));
+            QTest::qWait(500);
+        }
     }
     return true;
 }

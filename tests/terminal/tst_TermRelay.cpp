@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -125,7 +126,9 @@ private slots:
     void malformedCommandEndsRelay_data();
     void malformedCommandEndsRelay();
     void setAndGetWindowSize();
+    void unknownCommandIsIgnored_data();
     void unknownCommandIsIgnored();
+    void logIsKeptOpenAndCapped();
     void shellExitEndsRelay();
     void closingInputEndsInOrder_data();
     void closingInputEndsInOrder();
@@ -196,17 +199,69 @@ void tst_TermRelay::setAndGetWindowSize()
     QCOMPARE(relay.exitCode(), 0);
 }
 
+void tst_TermRelay::unknownCommandIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("unknown");
+    QTest::newRow("3 bytes") << QByteArray("XYZ");
+    QTest::newRow("5 bytes, the next command in the same write") << QByteArray("HELLO");
+    QTest::newRow("ending in the first letter of a command") << QByteArray("ABS");
+    QTest::newRow("binary") << QByteArray("\0\xff\x01\x02", 4);
+}
+
 void tst_TermRelay::unknownCommandIsIgnored()
 {
+    // Whatever its length, an unknown command costs nothing of the commands behind it.
+    QFETCH(QByteArray, unknown);
     Relay relay;
     QVERIFY(relay.start(idleShell()));
-    relay.send(Command, "XYZ");
+    relay.send(Command, unknown + sizeCommand(101, 0, 33, 0));
+    QCOMPARE(relay.read(Command, 3), QByteArray("WOK"));
+    relay.send(Command, unknown);
     relay.send(Command, "GWS");
     const QByteArray reply = relay.read(Command, 19);
     QCOMPARE(reply.left(3), QByteArray("WOK"));
+    QCOMPARE(intAt(reply, 3), 101);
+    QCOMPARE(intAt(reply, 11), 33);
     QVERIFY(relay.waitReady());
     relay.sockets[ToPty]->disconnectFromServer();
     QCOMPARE(relay.exitCode(), 0);
+}
+
+void tst_TermRelay::logIsKeptOpenAndCapped()
+{
+    const QString path = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarnholt/tarnholt-pty-host.log");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path + QStringLiteral(".1"));
+    {
+        // A log grown past its cap by earlier sessions.
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray line(99, 'o');
+        for (int i = 0; i < 20000; ++i)
+            log.write(line + '\n');
+    }
+    Relay relay;
+    QVERIFY(relay.start(idleShell()));
+    relay.send(Command, "GWS");
+    QCOMPARE(relay.read(Command, 19).left(3), QByteArray("WOK"));
+    // The running relay holds its log open (one open for all its messages).
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(relay.process.processId());
+    bool open = false;
+    for (const QFileInfo &fd : QDir(fdDir).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        open = open || fd.symLinkTarget() == QFileInfo(path).canonicalFilePath();
+    QVERIFY2(open, qPrintable(fdDir));
+    QVERIFY(relay.waitReady());
+    relay.sockets[ToPty]->disconnectFromServer();
+    QCOMPARE(relay.exitCode(), 0);
+
+    // The old content went aside once; the new log has this session only.
+    QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), qint64(20000 * 100));
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray content = log.readAll();
+    QVERIFY(content.size() < 4096);
+    QVERIFY(content.contains("Starting with Servername"));
+    QVERIFY(content.contains("Sending 19 bytes"));
 }
 
 void tst_TermRelay::shellExitEndsRelay()
@@ -245,6 +300,8 @@ void tst_TermRelay::logHoldsNoTerminalContent()
     relay.process.setProcessEnvironment(environment);
     QVERIFY(relay.start({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                          QStringLiteral("printf '%s\\n' \"$TOKEN_VALUE\"; read line; printf 'done\\n'")}));
+    relay.send(Command, "GWS");
+    QCOMPARE(relay.read(Command, 19).left(3), QByteArray("WOK"));
     relay.send(ToPty, "typed-password-2\n");
     QCOMPARE(relay.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(relay.output.contains("done"), 3000);

@@ -1,17 +1,22 @@
 // The "Term" QML documents with a real shell: keys typed into the view reach the shell, its
 // output appears as text items, and the program's command log is written into the terminal.
+#include "tests/support/PlainShell.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 
 #include "terminal/PTYHost.h"
 #include "terminal/Screen.h"
 #include "terminal/ScreenData.h"
+#include "terminal/Selection.h"
 #include "terminal/TerminalOutput.h"
 #include "terminal/TerminalRegistration.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/Text.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QStyleHints>
+#include <QWheelEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -62,10 +67,15 @@ private slots:
     void cleanup();
     void typedCommandShowsOutput();
     void commandLogIsShownNotExecuted();
-    void logDiscardsHalfTypedLine();
+    void logKeepsHalfTypedLine();
     void finishDoesNotWaitForeverOnBusyShell();
     void inputCanBeDisabled();
     void finishTakesNoUserInput();
+    void mouseGoesToProgramsThatAsk_data();
+    void mouseGoesToProgramsThatAsk();
+    void dragSelectsAndClickClears();
+    void doubleAndTripleClick();
+    void scrolledBackViewStaysPut();
 
 private:
     void type(const QString &text);
@@ -74,6 +84,22 @@ private:
     {
         const QStringList rows = shownRows(m_view->rootObject());
         return std::any_of(rows.begin(), rows.end(), [&](const QString &row) { return row.startsWith(start); });
+    }
+
+    QQuickItem *flick() const { return m_terminal->findChild<QQuickItem *>(QStringLiteral("terminalFlick")); }
+    qreal fontWidth() const { return m_terminal->property("fontWidth").toReal(); }
+    qreal fontHeight() const { return m_terminal->property("fontHeight").toReal(); }
+    // The centre of a cell of the content (lines count the scrollback), in view coordinates.
+    QPoint cellPoint(int column, int line) const
+    {
+        return QPointF((column + 0.5) * fontWidth(), (line + 0.5) * fontHeight() - flick()->property("contentY").toReal()).toPoint();
+    }
+    int firstScreenLine() const { return m_terminal->screen()->contentHeight() - m_terminal->screen()->height(); }
+    void wheel(QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWheelEvent event(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_view.get(), &event);
     }
 
     std::unique_ptr<QQuickView> m_view;
@@ -86,15 +112,7 @@ void tst_TerminalQml::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ntarnholt.ptyhost.debug=false"));
     lorvane::registerTerminalQmlTypes();
     PTYHost::setRelayProgram(testsupport::binDir() + QStringLiteral("/TermRelay"));
-    // A predictable shell: bash without start-up files, with a plain prompt.
-    const QString shell = testsupport::makeTempDir() + QStringLiteral("/shell");
-    QFile script(shell);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec /bin/bash --norc --noprofile\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFile::ExeOwner);
-    qputenv("SHELL", QFile::encodeName(shell));
-    qputenv("PS1", "$ ");
+    qputenv("SHELL", QFile::encodeName(testsupport::makePlainShell()));
 }
 
 void tst_TerminalQml::init()
@@ -140,6 +158,14 @@ void tst_TerminalQml::typedCommandShowsOutput()
 
 void tst_TerminalQml::commandLogIsShownNotExecuted()
 {
+    // A program reads the terminal while the log is written: it must receive nothing (no
+    // Ctrl+C, no Return), and the log must be seen all the same.
+    const QString received = testsupport::makeTempDir() + QStringLiteral("/received");
+    type(QStringLiteral("cat > ") + received);
+    QTest::keyClick(m_view.get(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), kWait);
+    QByteArray sent;
+    connect(m_terminal->screen(), &Screen::dataSent, this, [&sent](const QByteArray &bytes) { sent += bytes; });
     {
         TerminalOutput output(m_terminal);
         output.log(QStringLiteral("git status"), true);
@@ -149,27 +175,32 @@ void tst_TerminalQml::commandLogIsShownNotExecuted()
     QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("On branch main")), kWait);
     QVERIFY(shows(QStringLiteral("git status")));
     QVERIFY(shows(QStringLiteral("nothing to commit")));
-    // The shell answered the Return with a fresh prompt and ran nothing of the log.
+    QCOMPARE(sent, QByteArray());
+    // cat is still running and still reading: what is typed now is all it gets.
+    type(QStringLiteral("typed"));
+    QTest::keyClick(m_view.get(), Qt::Key_Return);
+    QTest::keyClick(m_view.get(), Qt::Key_D, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(shownRows(m_view->rootObject()).last() == QStringLiteral("$ "), kWait);
-    const QStringList rows = shownRows(m_view->rootObject());
-    for (const QString &row : rows)
-        QVERIFY2(!row.contains(QLatin1String("command not found")), qPrintable(row));
+    QFile file(received);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("typed\n"));
 }
 
-void tst_TerminalQml::logDiscardsHalfTypedLine()
+void tst_TerminalQml::logKeepsHalfTypedLine()
 {
-    type(QStringLiteral("echo half"));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("$ echo half")), kWait);
-    QVERIFY(m_terminal->pendingInput());
+    type(QStringLiteral("echo ha"));
+    QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("$ echo ha")), kWait);
     TerminalOutput output(m_terminal);
     output.log(QStringLiteral("git fetch"), true);
     output.finish();
-    QVERIFY(!m_terminal->pendingInput());
-    // The shell's "^C" may land behind the log line: the log and the shell share the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(showsStart(QStringLiteral("git fetch")), kWait);
-    // Ctrl+C threw the typed line away: "half" was never printed by echo.
-    QTest::qWait(200);
-    QVERIFY(!shows(QStringLiteral("half")));
+    // The log went above the typed line, which stays the last one and stays editable.
+    QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("git fetch")), kWait);
+    QStringList rows = shownRows(m_view->rootObject());
+    QCOMPARE(rows.mid(rows.size() - 2), (QStringList{QStringLiteral("git fetch"), QStringLiteral("$ echo ha")}));
+    type(QStringLiteral("lf"));
+    QTest::keyClick(m_view.get(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("half")), kWait);
+    QVERIFY(shows(QStringLiteral("$ echo half")));
 }
 
 void tst_TerminalQml::finishDoesNotWaitForeverOnBusyShell()
@@ -224,6 +255,131 @@ void tst_TerminalQml::finishTakesNoUserInput()
     }
     QTRY_COMPARE(counter.keys, 1);
     m_view->removeEventFilter(&counter);
+void tst_TerminalQml::mouseGoesToProgramsThatAsk_data()
+    QTest::addColumn<QByteArray>("modes");   // what the program printed to ask
+    QTest::addColumn<QString>("gesture");    // "click", "drag", "shift-drag", "wheel"
+    QTest::addColumn<QByteArray>("sent");    // at cell (2, 1) of the screen, dragged to (4, 1)
+    QTest::addColumn<bool>("selected");
+
+    QTest::newRow("no mode: a drag selects") << QByteArray() << "drag" << QByteArray() << true;
+    QTest::newRow("1000, SGR: press and release") << QByteArray("\033[?1000h\033[?1006h") << "click"
+        << QByteArray("\033[<0;3;2M\033[<0;3;2m") << false;
+    QTest::newRow("1000, old encoding") << QByteArray("\033[?1000h") << "click"
+        << QByteArray("\033[M \x23\x22\033[M#\x23\x22") << false;
+    QTest::newRow("1000 reports no motion") << QByteArray("\033[?1000h\033[?1006h") << "drag"
+        << QByteArray("\033[<0;3;2M\033[<0;5;2m") << false;
+    QTest::newRow("1002 reports the drag") << QByteArray("\033[?1002h\033[?1006h") << "drag"
+        << QByteArray("\033[<0;3;2M\033[<32;5;2M\033[<0;5;2m") << false;
+    QTest::newRow("shift keeps the mouse for selecting") << QByteArray("\033[?1002h\033[?1006h") << "shift-drag"
+        << QByteArray() << true;
+    QTest::newRow("switched off again") << QByteArray("\033[?1000h\033[?1000l") << "click" << QByteArray() << false;
+    QTest::newRow("wheel reported as buttons 64/65") << QByteArray("\033[?1000h\033[?1006h") << "wheel"
+        << QByteArray("\033[<64;3;2M\033[<65;3;2M") << false;
+    QTest::newRow("wheel on the alternate screen: cursor keys") << QByteArray("\033[?1049h") << "wheel"
+        << QByteArray("\033[A\033[A\033[A\033[B\033[B\033[B") << false;
+    QTest::newRow("wheel on the alternate screen, application keys") << QByteArray("\033[?1049h\033[?1h") << "wheel"
+        << QByteArray("\033OA\033OA\033OA\033OB\033OB\033OB") << false;
+    QTest::newRow("wheel on the shell's screen scrolls the view") << QByteArray() << "wheel" << QByteArray() << false;
+}
+
+void tst_TerminalQml::mouseGoesToProgramsThatAsk()
+    QFETCH(QByteArray, modes);
+    QFETCH(QString, gesture);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, selected);
+    // The modes go straight into the screen, as if a program had printed them.
+    m_terminal->screen()->readData(modes);
+    m_terminal->screen()->dispatchNow();
+    QByteArray got;
+    connect(m_terminal->screen(), &Screen::dataSent, this, [&got](const QByteArray &bytes) { got += bytes; });
+    const int line = firstScreenLine() + 1;
+    const Qt::KeyboardModifiers modifiers = gesture == QLatin1String("shift-drag") ? Qt::ShiftModifier : Qt::NoModifier;
+    if (gesture == QLatin1String("wheel")) {
+        wheel(cellPoint(2, line), 120);
+        wheel(cellPoint(2, line), -120);
+    } else {
+        QTest::mousePress(m_view.get(), Qt::LeftButton, modifiers, cellPoint(2, line));
+        if (gesture != QLatin1String("click"))
+            QTest::mouseMove(m_view.get(), cellPoint(4, line));
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, modifiers, cellPoint(gesture == QLatin1String("click") ? 2 : 4, line));
+    QCOMPARE(got, sent);
+    m_terminal->screen()->dispatchNow();
+    QCOMPARE(m_terminal->screen()->selection()->enable(), selected);
+    // Nothing of it reached the shell as typed text.
+    m_terminal->screen()->readData("\033[?1000l\033[?1002l\033[?1006l\033[?1l\033[?1049l");
+}
+
+void tst_TerminalQml::dragSelectsAndClickClears()
+    Screen *screen = m_terminal->screen();
+    screen->readData("\r\nfirst line\r\nsecond line\r\nthird line\r\n");
+    screen->dispatchNow();
+    const int first = firstScreenLine() + 1;
+    QCOMPARE(screen->currentData()->lineText(first).trimmed(), QStringLiteral("$ first line").mid(2));
+    const qreal contentY = flick()->property("contentY").toReal();
+    // A downward drag over three lines selects them; it does not scroll.
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(0, first));
+    QTest::mouseMove(m_view.get(), cellPoint(5, first + 1));
+    QTest::mouseMove(m_view.get(), cellPoint(9, first + 2));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(9, first + 2));
+    screen->dispatchNow();
+    QCOMPARE(flick()->property("contentY").toReal(), contentY);
+    QVERIFY(screen->selection()->enable());
+    QCOMPARE(screen->selection()->text(), QStringLiteral("first line\nsecond line\nthird line"));
+    // The release of the drag is no click: the selection is still there; it goes to the
+    // clipboard with Ctrl+Shift+C.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    screen->dispatchNow();
+    QVERIFY(screen->selection()->enable());
+    QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line\nthird line"));
+    // An upward drag gives the same text.
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(10, first + 2));
+    QTest::mouseMove(m_view.get(), cellPoint(3, first + 1));
+    QTest::mouseMove(m_view.get(), cellPoint(0, first));
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(0, first));
+    QCOMPARE(screen->selection()->text(), QStringLiteral("first line\nsecond line\nthird line"));
+    // A plain click clears it.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(3, first));
+    screen->dispatchNow();
+    QVERIFY(!screen->selection()->enable());
+}
+
+void tst_TerminalQml::doubleAndTripleClick()
+    Screen *screen = m_terminal->screen();
+    // A logical line longer than the screen: the triple click takes all of its rows.
+    const QString longLine = QStringLiteral("word ").repeated(screen->width() / 5) + QStringLiteral("tail end");
+    screen->readData("\r\n" + longLine.toUtf8() + "\r\n");
+    screen->dispatchNow();
+    const int first = firstScreenLine() + 1;
+    QTest::mouseDClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(1, first));
+    QCOMPARE(screen->selection()->text(), QStringLiteral("word"));
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, cellPoint(1, first));
+    QCOMPARE(screen->selection()->text(), longLine);
+}
+
+void tst_TerminalQml::scrolledBackViewStaysPut()
+    Screen *screen = m_terminal->screen();
+    // More than the scrollback holds, so that old lines are dropped while the user reads.
+    const int total = screen->primaryData()->scrollbackCapacity() + screen->height() + 50;
+    QByteArray lines;
+    for (int i = 0; i < total; ++i)
+        lines += "row " + QByteArray::number(i) + "\r\n";
+    screen->readData(lines);
+    screen->dispatchNow();
+    QTRY_COMPARE(flick()->property("contentY").toReal(),
+                 flick()->property("contentHeight").toReal() - flick()->height());
+    wheel(QPoint(10, 10), 5 * 120);
+    const int top = int(flick()->property("contentY").toReal() / fontHeight());
+    const QString shown = screen->currentData()->lineText(top);
+    QVERIFY(shown.startsWith(QLatin1String("row ")));
+    screen->readData("more\r\nand more\r\neven more\r\n");
+    screen->dispatchNow();
+    QTRY_COMPARE(screen->currentData()->lineText(int(flick()->property("contentY").toReal() / fontHeight())), shown);
+    // A key returns the view to the end.
+    QTest::keyClick(m_view.get(), Qt::Key_Space);
+    QTRY_COMPARE(flick()->property("contentY").toReal(),
+                 flick()->property("contentHeight").toReal() - flick()->height());
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalQml)

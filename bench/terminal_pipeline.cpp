@@ -1,0 +1,345 @@
+// The whole terminal pipeline, measured against a plain reader of the same pseudo-terminal:
+//  - cat of 100 MB: TermRelay, the pty, the parser and the screen into the display items
+//    (the QML view, updated at frame rate), against a program that only reads the pty in
+//    64 KB blocks (the fastest way to take cat's output off a pty). Wall and processor time
+//    (this process and its children: TermRelay and cat) on both sides; the ratio is ours/plain
+//    throughput, goal >= 0.8.
+//  - key-to-echo latency: a key event into the view, through TermRelay to bash, bash's echo
+//    back, until the display items show it; median and 99th percentile over 1000 keys, beside
+//    the same keys written straight to a pty running bash and read back.
+// Runs offscreen. Usage: bench_terminal_pipeline [--benchmark_filter=...]
+#include "terminal/PTYHost.h"
+#include "terminal/Cursor.h"
+#include "terminal/Screen.h"
+#include "terminal/TermPty.h"
+#include "terminal/TerminalRegistration.h"
+#include "terminal/TerminalScreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// LORVANE_BENCH_CAT_MB makes a shorter run while trying things out.
+const qint64 kCatBytes = (qEnvironmentVariableIsSet("LORVANE_BENCH_CAT_MB") ? qEnvironmentVariableIntValue("LORVANE_BENCH_CAT_MB") : 100) * (1ll << 20);
+const int kKeys = 1000;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// 100 MB of 80-column text lines, made once.
+QString catFile()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = workDir().filePath(QStringLiteral("cat.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray line;
+    for (int i = 0; i < 79; ++i)
+        line += char('!' + (i * 7) % 90);
+    line += '\n';
+    QByteArray block;
+    while (block.size() < (1 << 20))
+        block += line;
+    for (qint64 written = 0; written < kCatBytes; written += block.size())
+        file.write(block);
+    return path;
+}
+
+// A bash without start-up files and with a plain prompt.
+QString plainShell()
+{
+    const QString path = workDir().filePath(QStringLiteral("shell"));
+    if (!QFile::exists(path)) {
+        QFile script(path);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nPS1='$ ' exec /bin/bash --norc --noprofile\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+    return path;
+}
+
+// Processor time of this process and its waited-for children, in seconds.
+double cpuSeconds()
+{
+    timespec self;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    return double(self.tv_sec) + double(self.tv_nsec) / 1e9 + double(children.ru_utime.tv_sec)
+        + double(children.ru_utime.tv_usec) / 1e6 + double(children.ru_stime.tv_sec)
+        + double(children.ru_stime.tv_usec) / 1e6;
+}
+
+std::unique_ptr<QQuickView> terminalView()
+{
+    auto view = std::make_unique<QQuickView>();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/Screen.qml")));
+    view->resize(1000, 600);
+    view->show();
+    return view;
+}
+
+TerminalScreen *terminalOf(QQuickView *view)
+{
+    return qobject_cast<TerminalScreen *>(view->rootObject());
+}
+
+// Runs the event loop until the condition holds. It sleeps while nothing happens: a loop that
+// polls would take the processor from the relay and the program being measured.
+void waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // so a time-out is noticed even when nothing else happens
+    wake.start(100);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+struct Figures
+{
+    double ourWall = 0, ourCpu = 0, plainWall = 0, plainCpu = 0;
+    std::vector<double> ourKeys, plainKeys;
+} g_figures;
+
+void catThroughLorvane(benchmark::State &state)
+{
+    const QString file = catFile();
+    for (auto _ : state) {
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        qint64 bytes = 0;
+        {
+            std::unique_ptr<QQuickView> view = terminalView();
+            TerminalScreen *terminal = terminalOf(view.get());
+            bool ended = false;
+            QObject::connect(terminal->screen(), &Screen::hangupReceived, [&ended] { ended = true; });
+            terminal->screen()->start(workDir().path(), QStringLiteral("/bin/cat"), QStringList{file});
+            qint64 reads = 0;
+            QObject::connect(terminal->screen()->pty(), &TermPty::readyRead,
+                             [&bytes, &reads](const QByteArray &data) { bytes += data.size(); ++reads; });
+            waitFor([&ended] { return ended; }, 600000);
+            state.counters["reads"] = double(reads);
+            // The last frame: what arrived is on the display items.
+            terminal->screen()->dispatchNow();
+            QCoreApplication::processEvents();
+        } // the view goes, TermRelay is waited for
+        const double wall = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(wall);
+        g_figures.ourWall = wall;
+        g_figures.ourCpu = cpuSeconds() - cpu0;
+        state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
+        state.counters["cpu_s"] = g_figures.ourCpu;
+        state.counters["pty_bytes"] = double(bytes);
+    }
+}
+
+void catThroughPlainReader(benchmark::State &state)
+{
+    const QByteArray file = QFile::encodeName(catFile());
+    for (auto _ : state) {
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        int master = -1;
+        winsize size{40, 120, 0, 0};
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            execl("/bin/cat", "cat", file.constData(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::vector<char> buffer(65536);
+        qint64 bytes = 0;
+        for (;;) {
+            const ssize_t n = read(master, buffer.data(), buffer.size());
+            if (n <= 0)
+                break; // EIO once cat has ended
+            bytes += n;
+        }
+        close(master);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double wall = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(wall);
+        g_figures.plainWall = wall;
+        g_figures.plainCpu = cpuSeconds() - cpu0;
+        state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
+        state.counters["cpu_s"] = g_figures.plainCpu;
+        state.counters["pty_bytes"] = double(bytes);
+    }
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+void keyEchoThroughLorvane(benchmark::State &state)
+{
+    qputenv("SHELL", QFile::encodeName(plainShell()));
+    for (auto _ : state) {
+        std::unique_ptr<QQuickView> view = terminalView();
+        TerminalScreen *terminal = terminalOf(view.get());
+        Screen *screen = terminal->screen();
+        terminal->start(workDir().path());
+        terminal->forceActiveFocus();
+        waitFor([screen] { return screen->cursor()->column() == 2; });
+        // Shown means: the display items were handed the change that moved the cursor.
+        int shownColumn = -1;
+        QObject::connect(screen, &Screen::dispatchTextSegmentChanges, [&] { shownColumn = screen->cursor()->column(); });
+        std::vector<double> &latencies = g_figures.ourKeys;
+        latencies.clear();
+        QElapsedTimer timer;
+        for (int i = 0; i < kKeys; ++i) {
+            if (i % 50 == 0 && i > 0) {
+                // Ctrl+U empties the line (not measured).
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_U, Qt::ControlModifier, QStringLiteral("\x15"));
+                QCoreApplication::sendEvent(view.get(), &press);
+                waitFor([&] { return shownColumn == 2; });
+            }
+            const int expected = screen->cursor()->column() + 1;
+            const QString text(QChar('a' + i % 26));
+            timer.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(view.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(view.get(), &release);
+            waitFor([&] { return shownColumn == expected; });
+            latencies.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        state.SetIterationTime(1e-3 * percentile(latencies, 0.5));
+        state.counters["median_ms"] = percentile(latencies, 0.5);
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+    }
+}
+
+void keyEchoThroughPlainPty(benchmark::State &state)
+{
+    const QByteArray shell = QFile::encodeName(plainShell());
+    for (auto _ : state) {
+        int master = -1;
+        winsize size{40, 120, 0, 0};
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            setenv("TERM", "xterm-color", 1);
+            execl(shell.constData(), "shell", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        char buffer[4096];
+        auto readUntil = [&](const char *needle) {
+            std::string seen;
+            while (seen.find(needle) == std::string::npos) {
+                pollfd fd{master, POLLIN, 0};
+                if (poll(&fd, 1, 20000) <= 0)
+                    return;
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                seen.append(buffer, size_t(n));
+            }
+        };
+        readUntil("$ ");
+        // Reads what the shell still prints (its answer to Ctrl+U) until it is quiet.
+        auto drain = [&] {
+            pollfd fd{master, POLLIN, 0};
+            while (poll(&fd, 1, 100) > 0 && read(master, buffer, sizeof buffer) > 0) {
+            }
+        };
+        std::vector<double> &latencies = g_figures.plainKeys;
+        latencies.clear();
+        QElapsedTimer timer;
+        for (int i = 0; i < kKeys; ++i) {
+            if (i % 50 == 0 && i > 0) {
+                const char kill = 0x15;
+                (void)!write(master, &kill, 1);
+                drain();
+            }
+            const char key[2] = {char('a' + i % 26), 0};
+            timer.start();
+            (void)!write(master, key, 1);
+            readUntil(key);
+            latencies.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        close(master);
+        kill(pid, SIGHUP);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        state.SetIterationTime(1e-3 * percentile(latencies, 0.5));
+        state.counters["median_ms"] = percentile(latencies, 0.5);
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+    }
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_QUICK_BACKEND").isEmpty())
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ntarnholt.ptyhost.debug=false"));
+    lorvane::registerTerminalQmlTypes();
+    benchmark::RegisterBenchmark("cat/plain_pty_reader", catThroughPlainReader)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cat/lorvane_view", catThroughLorvane)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("key_echo/plain_pty", keyEchoThroughPlainPty)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("key_echo/lorvane_view", keyEchoThroughLorvane)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_figures.ourWall > 0 && g_figures.plainWall > 0) {
+        std::printf("\ncat %lld MB:", kCatBytes >> 20);
+        std::printf(" lorvane %.2f s wall, %.2f s cpu; plain reader %.2f s wall, %.2f s cpu; "
+                    "throughput ratio lorvane/plain %.2f (goal >= 0.8)\n",
+                    g_figures.ourWall, g_figures.ourCpu, g_figures.plainWall, g_figures.plainCpu,
+                    g_figures.plainWall / g_figures.ourWall);
+    }
+    if (!g_figures.ourKeys.empty()) {
+        std::printf("key echo over %d keys: lorvane median %.3f ms, p99 %.3f ms (goal median <= 2 ms); "
+                    "plain pty median %.3f ms, p99 %.3f ms\n",
+                    kKeys, percentile(g_figures.ourKeys, 0.5), percentile(g_figures.ourKeys, 0.99),
+                    percentile(g_figures.plainKeys, 0.5), percentile(g_figures.plainKeys, 0.99));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
