@@ -14,6 +14,7 @@
 #include "terminal/Text.h"
 
 #include <QClipboard>
+#include <qpa/qwindowsysteminterface.h>
 #include <QElapsedTimer>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -23,7 +24,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -255,7 +255,10 @@ void tst_TerminalQml::finishTakesNoUserInput()
     }
     QTRY_COMPARE(counter.keys, 1);
     m_view->removeEventFilter(&counter);
+}
+
 void tst_TerminalQml::mouseGoesToProgramsThatAsk_data()
+{
     QTest::addColumn<QByteArray>("modes");   // what the program printed to ask
     QTest::addColumn<QString>("gesture");    // "click", "drag", "shift-drag", "wheel"
     QTest::addColumn<QByteArray>("sent");    // at cell (2, 1) of the screen, dragged to (4, 1)
@@ -283,6 +286,7 @@ void tst_TerminalQml::mouseGoesToProgramsThatAsk_data()
 }
 
 void tst_TerminalQml::mouseGoesToProgramsThatAsk()
+{
     QFETCH(QByteArray, modes);
     QFETCH(QString, gesture);
     QFETCH(QByteArray, sent);
@@ -302,6 +306,7 @@ void tst_TerminalQml::mouseGoesToProgramsThatAsk()
         if (gesture != QLatin1String("click"))
             QTest::mouseMove(m_view.get(), cellPoint(4, line));
         QTest::mouseRelease(m_view.get(), Qt::LeftButton, modifiers, cellPoint(gesture == QLatin1String("click") ? 2 : 4, line));
+    }
     QCOMPARE(got, sent);
     m_terminal->screen()->dispatchNow();
     QCOMPARE(m_terminal->screen()->selection()->enable(), selected);
@@ -310,6 +315,7 @@ void tst_TerminalQml::mouseGoesToProgramsThatAsk()
 }
 
 void tst_TerminalQml::dragSelectsAndClickClears()
+{
     Screen *screen = m_terminal->screen();
     screen->readData("\r\nfirst line\r\nsecond line\r\nthird line\r\n");
     screen->dispatchNow();
@@ -346,6 +352,7 @@ void tst_TerminalQml::dragSelectsAndClickClears()
 }
 
 void tst_TerminalQml::doubleAndTripleClick()
+{
     Screen *screen = m_terminal->screen();
     // A logical line longer than the screen: the triple click takes all of its rows.
     const QString longLine = QStringLiteral("word ").repeated(screen->width() / 5) + QStringLiteral("tail end");
@@ -359,6 +366,7 @@ void tst_TerminalQml::doubleAndTripleClick()
 }
 
 void tst_TerminalQml::scrolledBackViewStaysPut()
+{
     Screen *screen = m_terminal->screen();
     // More than the scrollback holds, so that old lines are dropped while the user reads.
     const int total = screen->primaryData()->scrollbackCapacity() + screen->height() + 50;
