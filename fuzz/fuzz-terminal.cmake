@@ -3,7 +3,7 @@
 # instrumentation reaches the parser and screen code, not only the harness.
 set(_term ${CMAKE_SOURCE_DIR}/terminal)
 add_executable(fuzz_terminal ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal.cpp
-  ${_term}/CharacterSetCodec.cpp ${_term}/ColorPalette.cpp ${_term}/Cursor.cpp ${_term}/Parser.cpp
+  ${_term}/CharacterSetCodec.cpp ${_term}/CharacterWidth.cpp ${_term}/ColorPalette.cpp ${_term}/Cursor.cpp ${_term}/Parser.cpp
   ${_term}/PTYHost.cpp ${_term}/Screen.cpp ${_term}/ScreenData.cpp ${_term}/Selection.cpp
   ${_term}/TerminalLogging.cpp ${_term}/TermPty.cpp ${_term}/Text.cpp)
 target_compile_options(fuzz_terminal PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)

@@ -22,8 +22,22 @@ class Cursor : public QObject
     Q_PROPERTY(bool blinking READ blinking NOTIFY blinkingChanged)
 public:
     explicit Cursor(Screen *screen);
-    // A saved copy of `other` (save cursor): same position, style, modes and character sets.
-    Cursor(Screen *screen, const Cursor &other);
+
+    // What save cursor (DECSC) keeps and restore cursor (DECRC) brings back: the position,
+    // the text style, origin mode and the character sets. Scrolling area, tab stops and the
+    // other modes are not part of it.
+    struct SavedState
+    {
+        int x = 0;
+        int y = 0;
+        TextStyle style;
+        bool defaultStyle = true;
+        bool origin = false;
+        CharacterSetCodec *sets[4] = {nullptr, nullptr, nullptr, nullptr};
+        int shift = 0;
+    };
+    SavedState saveState() const;
+    void restoreState(const SavedState &state);
 
     // Published position and state, as the QML item sees it. `y` counts from the first
     // scrollback line.
@@ -44,6 +58,8 @@ public:
     const std::vector<int> &tabStops() const { return m_tabStops; }
     int scrollTop() const { return m_areaSet ? m_top : 0; }
     int scrollBottom() const { return m_areaSet ? m_bottom : m_height - 1; }
+    // The last column was written and the next character starts a new row first.
+    bool wrapPending() const { return m_wrapPending; }
 
     void home();
     void carriageReturn() { setX(0); }
@@ -70,10 +86,15 @@ public:
     void eraseScreen();
     void deleteCharacters(int n);
     void insertBlanks(int n);
+    // Writes decoded text (char32_t) or ASCII straight from the input (unsigned char).
     template<typename Char>
     void write(const Char *text, int n);
     void setScrollArea(int top, int bottom);
     void resetScrollArea();
+    // Memory lock and unlock: the scrolling area starts at the cursor's line, or at the top
+    // again; its bottom and the cursor stay.
+    void lockRowsAbove();
+    void unlockRows();
     void setOriginMode(bool on);
     void setAutoWrap(bool on) { m_autoWrap = on; }
     void setInsertMode(bool insert) { m_insert = insert; }
@@ -110,6 +131,10 @@ private:
     void setX(int x);
     void setY(int y);
     void clampToScreen();
+    template<typename Char>
+    void writeNarrow(const Char *text, int n);
+    void writeWide(char32_t character);
+    void combine(char32_t mark);
 
     Screen *m_screen;
     TextStyle m_style;
