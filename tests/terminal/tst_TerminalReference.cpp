@@ -1,0 +1,176 @@
+// Our parser and screen model against the reference emulator on recorded output of real
+// programs (tests/terminal/sessions, made by record-sessions.py): after every chunk the
+// program printed, and after every change of the window size, every cell (text, width,
+// colours, attributes), the cursor and the scrollback must agree.
+//
+// Where we differ from the reference on purpose, the comparison accounts for it:
+//
+// | Case                                   | Ours (as xterm)                       | Reference                          |
+// |----------------------------------------|---------------------------------------|------------------------------------|
+// | Colours of erased cells                | default colours (no bce in the type)  | the current pen's colours          |
+// | Faint (SGR 2)                          | kept as an attribute                  | not kept: not compared             |
+// | Wide character cut in two by a write,  | the other half becomes a blank        | a stray half stays, and a narrow   |
+// | an erase, an insert or a delete        |                                       | character before it counts as wide |
+// | Combining marks per cell               | two                                   | five (only two compared)           |
+// | Cursor after a wide character written  | last column, wrap pending             | the character's first column       |
+// | into the last two columns              |                                       |                                    |
+// | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
+// |                                        |                                       | shorter than the narrower width)   |
+// | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
+// | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
+// | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
+// |                                        | character sets; one slot per screen   | visibility; one slot               |
+// | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
+#include "ReferenceTerminal.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QtTest>
+
+namespace {
+
+struct Record
+{
+    QByteArray data;
+    int rows = 0; // a resize when > 0
+    int columns = 0;
+};
+
+QList<Record> readRecording(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    const QByteArray all = file.readAll();
+    QList<Record> records;
+    int at = 0;
+    while (at < all.size()) {
+        const int end = all.indexOf('\n', at);
+        if (end < 0) {
+            *error = QStringLiteral("truncated header at %1").arg(at);
+            return {};
+        }
+        const QList<QByteArray> header = all.mid(at, end - at).split(' ');
+        at = end + 1;
+        Record record;
+        if (header.size() == 2 && header[0] == "data") {
+            const int length = header[1].toInt();
+            record.data = all.mid(at, length);
+            at += length;
+        } else if (header.size() == 3 && header[0] == "resize") {
+            record.rows = header[1].toInt();
+            record.columns = header[2].toInt();
+        } else {
+            *error = QStringLiteral("bad header at %1").arg(at);
+            return {};
+        }
+        records << record;
+    }
+    return records;
+}
+
+QString sessionsFolder()
+{
+    return QStringLiteral(LORVANE_TERMINAL_SESSIONS);
+}
+
+}
+
+class tst_TerminalReference : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordedSession_data();
+    void recordedSession();
+    void splitAnywhereGivesTheSameScreen_data();
+    void splitAnywhereGivesTheSameScreen();
+};
+
+void tst_TerminalReference::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("term.*=false"));
+}
+
+void tst_TerminalReference::recordedSession_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList names{"bash_readline", "vim_scroll_split", "less", "git_log_graph", "progress_bar", "cjk_emoji",
+                            "resize_alternate"};
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << QDir(sessionsFolder()).filePath(name + QStringLiteral(".rec"));
+}
+
+void tst_TerminalReference::recordedSession()
+{
+    QFETCH(QString, path);
+    QString error;
+    const QList<Record> records = readRecording(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!records.isEmpty());
+
+    Screen ours;
+    ours.setWidth(80);
+    ours.setHeight(24);
+    ReferenceTerminal reference(24, 80);
+    ScreenComparison comparison(ours);
+    int index = 0;
+    for (const Record &record : records) {
+        if (record.rows > 0) {
+            ours.setHeight(record.rows);
+            ours.setWidth(record.columns);
+            reference.resize(record.rows, record.columns);
+        } else {
+            ours.parser().parse(record.data.constData(), size_t(record.data.size()));
+            reference.feed(record.data.constData(), size_t(record.data.size()));
+        }
+        const QString difference = comparison.firstDifference(reference);
+        if (!difference.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("record %1 of %2 (%3): %4")
+                                 .arg(index)
+                                 .arg(records.size())
+                                 .arg(record.rows > 0 ? QStringLiteral("resize") : QString::fromLatin1(record.data.left(60).toPercentEncoding(" /:;[]")),
+                                      difference)));
+        }
+        ++index;
+    }
+}
+
+void tst_TerminalReference::splitAnywhereGivesTheSameScreen_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &name : {QStringLiteral("cjk_emoji"), QStringLiteral("progress_bar")})
+        QTest::newRow(qPrintable(name)) << QDir(sessionsFolder()).filePath(name + QStringLiteral(".rec"));
+}
+
+void tst_TerminalReference::splitAnywhereGivesTheSameScreen()
+{
+    // The reads of a real terminal end anywhere: inside a UTF-8 character, an escape
+    // sequence or a combining mark's character. Fed in pieces of every size from 1 to 7 bytes,
+    // the session must end on the same screen as the reference fed it whole.
+    QFETCH(QString, path);
+    QString error;
+    QByteArray all;
+    for (const Record &record : readRecording(path, &error))
+        all += record.data;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ReferenceTerminal reference(24, 80);
+    reference.feed(all.constData(), size_t(all.size()));
+    for (int piece = 1; piece <= 7; ++piece) {
+        Screen ours;
+        ours.setWidth(80);
+        ours.setHeight(24);
+        for (int at = 0; at < all.size(); at += piece)
+            ours.parser().parse(all.constData() + at, size_t(std::min(piece, int(all.size()) - at)));
+        const QString difference = ScreenComparison(ours).firstDifference(reference);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(difference)));
+    }
+}
+
+LORVANE_TEST_GUI_MAIN(tst_TerminalReference)
+#include "tst_TerminalReference.moc"
