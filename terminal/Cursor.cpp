@@ -112,7 +112,10 @@ void Cursor::moveToColumn(int column)
 void Cursor::nextTabStop()
 {
     auto next = std::upper_bound(m_tabStops.begin(), m_tabStops.end(), m_x);
-    setX(next == m_tabStops.end() ? m_width - 1 : std::min(*next, m_width - 1));
+    const int x = next == m_tabStops.end() ? m_width - 1 : std::min(*next, m_width - 1);
+    // Already at the margin: the tab does not move, and a pending wrap stays pending.
+    if (x != m_x)
+        setX(x);
 }
 
 void Cursor::setTabStop()
@@ -160,9 +163,33 @@ void Cursor::deleteLines(int n)
 {
     if (m_y < scrollTop() || m_y > scrollBottom())
         return;
-    data()->scrollUp(m_y, scrollBottom(), std::max(n, 1));
+    data()->scrollUp(m_y, scrollBottom(), std::max(n, 1), false);
     // Content that left the area is discarded, never put into the scrollback.
     setX(0);
+}
+
+void Cursor::scrollUp(int n)
+{
+    data()->scrollUp(scrollTop(), scrollBottom(), std::max(n, 1));
+}
+
+void Cursor::scrollDown(int n)
+{
+    data()->scrollDown(scrollTop(), scrollBottom(), std::max(n, 1));
+}
+
+void Cursor::eraseCharacters(int n)
+{
+    data()->clearRange(m_y, m_x, std::min(m_width, m_x + std::max(n, 1)) - 1);
+    m_wrapPending = false;
+}
+
+void Cursor::previousTabStop(int n)
+{
+    for (int i = 0; i < std::max(n, 1); ++i) {
+        auto previous = std::lower_bound(m_tabStops.begin(), m_tabStops.end(), m_x);
+        setX(previous == m_tabStops.begin() ? 0 : *(previous - 1));
+    }
 }
 
 void Cursor::eraseToEndOfLine()
@@ -273,10 +300,12 @@ void Cursor::writeWide(char32_t character)
         }
     }
     buffer->writeWide(m_y, m_x, character, m_style, m_insert);
-    m_x += 2;
-    if (m_x >= m_width) {
-        m_x = m_width - 1;
+    if (m_x + 2 >= m_width) {
+        // At the margin the cursor stays on the character (its first cell) until the next
+        // one starts a new row.
         m_wrapPending = m_autoWrap;
+    } else {
+        m_x += 2;
     }
 }
 

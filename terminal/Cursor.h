@@ -76,6 +76,13 @@ public:
     void clearAllTabStops() { m_tabStops.clear(); }
     void lineFeed();
     void reverseIndex();
+    // SU and SD: the scrolling area moves up (rows go to the scrollback from the top of the
+    // screen) or down by n; the cursor stays.
+    void scrollUp(int n);
+    void scrollDown(int n);
+    // ECH: n characters from the cursor become blanks; nothing moves.
+    void eraseCharacters(int n);
+    void previousTabStop(int n);
     void insertLines(int n);
     void deleteLines(int n);
     void eraseToEndOfLine();

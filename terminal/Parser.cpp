@@ -8,6 +8,8 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace {
 
 const char32_t kReplacement = 0xFFFD;
@@ -91,6 +93,13 @@ void Parser::appendUtf8(unsigned char byte)
     }
     if (m_utf8Expected > 0)
         m_text.push_back(kReplacement);
+    if (byte >= 0xFE) {
+        // Never part of UTF-8, not even of its old five- and six-byte forms: shown as a
+        // replacement at once.
+        m_utf8Expected = 0;
+        m_text.push_back(kReplacement);
+        return;
+    }
     if (byte < 0xE0) {
         m_utf8Expected = 1;
         m_codePoint = byte & 0x1F;
@@ -140,9 +149,8 @@ void Parser::parse(const char *bytes, size_t length)
                     i = end;
                     continue;
                 }
-                // A 7-bit character set shows nothing for bytes from 0x80 on.
-                if (!codec)
-                    appendUtf8(byte);
+                // Character sets replace ASCII only; UTF-8 text shows as it is, as in xterm.
+                appendUtf8(byte);
                 ++i;
             }
             if (i == length)
@@ -151,16 +159,23 @@ void Parser::parse(const char *bytes, size_t length)
             const unsigned char control = p[i++];
             if (control == 0x7F)
                 continue;
-            if (m_utf8Expected > 0) {
-                m_utf8Expected = 0;
-                m_text.push_back(kReplacement);
-                flushText();
-            }
+            // A control inside a UTF-8 sequence is carried out; the sequence goes on after it.
             m_state = DecodeC0;
             handleC0(control);
             continue;
         }
         const unsigned char byte = p[i++];
+        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet) && (byte < 0x20 || byte >= 0x80)) {
+            // Inside an escape sequence controls are carried out (ESC, CAN and SUB end it)
+            // and bytes from 0x80 on are ignored; the sequence waits for its final byte.
+            if (byte < 0x20) {
+                const DecodeState state = m_state;
+                handleC0(byte);
+                if (m_state == PlainText && byte != 0x18 && byte != 0x1A)
+                    m_state = state;
+            }
+            continue;
+        }
         switch (m_state) {
         case PlainText:
         case DecodeC0:
@@ -297,11 +312,18 @@ void Parser::handleEscape(unsigned char byte)
         m_state = DecodeString;
         return;
     case 0x1B:
-        break;
+        // ESC ESC: the second one starts the sequence again.
+        reset();
+        m_state = DecodeC1_7bit;
+        return;
     default:
         if (byte < 0x20 && byte != 0x18 && byte != 0x1A) {
             // A control inside the escape sequence is executed; the sequence goes on.
             handleC0(byte);
+            return;
+        }
+        if (byte >= 0x80) {
+            // Bytes from 0x80 on are ignored inside an escape sequence.
             return;
         }
         qCDebug(lcTermParser) << "Unhandled escape" << byte;
@@ -312,6 +334,8 @@ void Parser::handleEscape(unsigned char byte)
 
 void Parser::handleCharacterSet(unsigned char byte)
 {
+    if (byte >= 0x80)
+        return;
     const char *name = codecNameFor(byte);
     if (!name) {
         qCDebug(lcTermParser) << "unsupported character set" << byte;
@@ -344,6 +368,11 @@ void Parser::pushNumber(bool colonAfter)
 
 void Parser::handleCsiByte(unsigned char byte)
 {
+    if (byte >= 0x80) {
+        // A byte from 0x80 on abandons the control sequence; it is not shown.
+        reset();
+        return;
+    }
     if (byte < 0x20) {
         handleC0(byte);
         if (m_state == DecodeC0)
@@ -473,6 +502,48 @@ void Parser::executeCsi(unsigned char final)
         break;
     case 'd':
         cursor->moveToLine(n - 1);
+        break;
+    case 's':
+        // Save cursor in the older form (left and right margins are not supported, so its
+        // parameters mean nothing).
+        m_screen->saveCursor();
+        break;
+    case 'u':
+        m_screen->restoreCursor();
+        break;
+    case 'E':
+        cursor->moveDown(n);
+        cursor->carriageReturn();
+        break;
+    case 'F':
+        cursor->moveUp(n);
+        cursor->carriageReturn();
+        break;
+    case 'I':
+        for (int i = 0; i < std::min(n, m_screen->width()); ++i)
+            cursor->nextTabStop();
+        break;
+    case 'Z':
+        cursor->previousTabStop(std::min(n, m_screen->width()));
+        break;
+    case 'S':
+        cursor->scrollUp(std::min(n, m_screen->height()));
+        break;
+    case 'T':
+        if (m_parameters.size() <= 1)
+            cursor->scrollDown(std::min(n, m_screen->height()));
+        break;
+    case 'X':
+        cursor->eraseCharacters(n);
+        break;
+    case '`':
+        cursor->moveToColumn(n - 1);
+        break;
+    case 'a':
+        cursor->moveForward(n);
+        break;
+    case 'e':
+        cursor->moveDown(n);
         break;
     case 'g':
         if (mode == 0)

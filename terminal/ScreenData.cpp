@@ -308,7 +308,7 @@ void ScreenData::setWrapped(int r, bool wrapped)
     m_rows[size_t(r)]->wrapped = wrapped;
 }
 
-void ScreenData::scrollUp(int top, int bottom, int n)
+void ScreenData::scrollUp(int top, int bottom, int n, bool keep)
 {
     top = std::max(0, top);
     bottom = std::min(bottom, height() - 1);
@@ -316,7 +316,7 @@ void ScreenData::scrollUp(int top, int bottom, int n)
         return;
     n = std::min(n, bottom - top + 1);
     const int before = contentHeight();
-    const bool toScrollback = top == 0 && m_capacity > 0;
+    const bool toScrollback = keep && top == 0 && m_capacity > 0;
     if (top > 0)
         m_rows[size_t(top - 1)]->wrapped = false;
     m_rows[size_t(bottom)]->wrapped = false;

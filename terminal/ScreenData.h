@@ -107,8 +107,8 @@ public:
     void insertBlanks(int r, int column, int n);
     void setWrapped(int r, bool wrapped);
     // The rows top..bottom move up by n (top rows leave, empty rows enter at the bottom).
-    // Rows leaving row 0 of a buffer with a scrollback go into it.
-    void scrollUp(int top, int bottom, int n);
+    // With `keep`, rows leaving row 0 of a buffer with a scrollback go into it.
+    void scrollUp(int top, int bottom, int n, bool keep = true);
     // The rows top..bottom move down by n (bottom rows leave, empty rows enter at the top).
     void scrollDown(int top, int bottom, int n);
     void clearAll();

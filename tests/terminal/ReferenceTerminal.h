@@ -309,7 +309,11 @@ public:
 
     // Text of the first difference between the two, or empty when they agree: size, every cell
     // of the screen, the cursor, and (on the primary screen) the scrollback.
-    QString firstDifference(ReferenceTerminal &reference) const
+    // `visibility`: compare whether the cursor is shown too (the reference's save cursor keeps
+    // and restore cursor brings back visibility; ours, as xterm's, does not).
+    // `scrollback`: compare the scrollback too (the reference also keeps lines deleted from
+    // the top of the screen by DL; we, as xterm, do not).
+    QString firstDifference(ReferenceTerminal &reference, bool visibility = true, bool scrollback = true) const
     {
         ScreenData *data = m_ours.currentData();
         const int rows = data->height();
@@ -325,17 +329,11 @@ public:
         }
         const VTermPos cursor = reference.cursor();
         const Cursor *ours = m_ours.cursor();
-        if (ours->line() != cursor.row || ours->column() != cursor.col) {
-            // A wide character written into the last two columns: the reference leaves its
-            // cursor on the character's first cell, xterm and we on the last column.
-            const bool wideAtMargin = ours->wrapPending() && cursor.col == columns - 2 && ours->column() == columns - 1
-                && ours->line() == cursor.row;
-            if (!wideAtMargin)
-                return QStringLiteral("cursor: ours %1,%2 reference %3,%4").arg(ours->column()).arg(ours->line()).arg(cursor.col).arg(cursor.row);
-        }
-        if (ours->isVisible() != reference.cursorVisible())
+        if (ours->line() != cursor.row || ours->column() != cursor.col)
+            return QStringLiteral("cursor: ours %1,%2 reference %3,%4").arg(ours->column()).arg(ours->line()).arg(cursor.col).arg(cursor.row);
+        if (visibility && ours->isVisible() != reference.cursorVisible())
             return QStringLiteral("cursor visible: ours %1").arg(ours->isVisible());
-        if (!m_ours.isAlternateScreen()) {
+        if (scrollback && !m_ours.isAlternateScreen()) {
             const auto &lines = reference.scrollback();
             if (int(lines.size()) != data->scrollbackRows())
                 return QStringLiteral("scrollback rows: ours %1, reference %2").arg(data->scrollbackRows()).arg(lines.size());

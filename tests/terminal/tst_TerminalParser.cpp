@@ -137,6 +137,8 @@ void tst_TerminalParser::conformance_data()
                                                           << QPoint(2, 1) << QString() << QByteArray();
     QTest::newRow("wide char ends at the margin") << QByteArray("\033[9G\xe4\xb8\xadx") << QStringList{QString::fromUtf8("        中"), "x"}
                                                   << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("cursor stays on a wide char at the margin") << QByteArray("\033[9G\xe4\xb8\xad") << QStringList{QString::fromUtf8("        中")}
+                                                               << QPoint(8, 0) << QString() << QByteArray();
     QTest::newRow("combining mark joins its character") << QByteArray("e\xcc\x81x") << QStringList{QString::fromUtf8("e\xcc\x81x")}
                                                         << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("combining mark split from its character") << QByteArray("e") + QByteArray("\xcc") << QStringList{"e"}
@@ -284,6 +286,8 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("auto-wrap off") << QByteArray("\033[?7l0123456789AB") << QStringList{"012345678B"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("auto-wrap off near margin") << QByteArray("\033[?7l\033[8Gabcdef") << QStringList{"       abf"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("DEC line graphics") << QByteArray("\033(0lqk\033(Bq") << QStringList{QString::fromUtf8("┌─┐q")} << QPoint(4, 0) << QString() << QByteArray();
+    QTest::newRow("line graphics leave UTF-8 text alone") << QByteArray("\033(0q\xe4\xb8\xadq\033(B") << QStringList{QString::fromUtf8("─中─")}
+                                                          << QPoint(4, 0) << QString() << QByteArray();
     QTest::newRow("SO and SI") << QByteArray("\033)0\x0eq\x0fq") << QStringList{QString::fromUtf8("─q")} << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("national set") << QByteArray("\033(K{|}~\033(B~") << QStringList{QString::fromUtf8("äöüß~")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("hidden cursor mode") << QByteArray("\033[?25l\033[?12hx") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();

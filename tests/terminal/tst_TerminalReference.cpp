@@ -12,14 +12,35 @@
 // | Wide character cut in two by a write,  | the other half becomes a blank        | a stray half stays, and a narrow   |
 // | an erase, an insert or a delete        |                                       | character before it counts as wide |
 // | Combining marks per cell               | two                                   | five (only two compared)           |
-// | Cursor after a wide character written  | last column, wrap pending             | the character's first column       |
-// | into the last two columns              |                                       |                                    |
 // | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
 // |                                        |                                       | shorter than the narrower width)   |
 // | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
 // | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
 // | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
 // |                                        | character sets; one slot per screen   | visibility; one slot               |
+// | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
+// | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
+// | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
+// |                                        | stray byte                            | valid UTF-8                        |
+// | Restore cursor and visibility          | visibility is not saved (xterm)       | saved and restored: compared only  |
+// |                                        |                                       | in the sessions, not when fuzzing  |
+// | LF, VT, FF with a wrap pending         | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | IL, DL                                 | cursor to the first column            | cursor stays (fuzzer adds a CR)    |
+// | Erase, insert or delete with a wrap    | the pending wrap ends                 | still pending (fuzzer adds a CR)   |
+// | pending at the margin                  |                                       |                                    |
+// | DL on the top line                     | the line is gone                      | kept in the scrollback (fuzzer     |
+// |                                        |                                       | compares the screen only)          |
+// | CSI with a private marker after the    | ignored up to the final byte          | abandoned at the marker, the final |
+// | first parameter byte (CSI 4 ? N)       | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | Combining mark after a character in    | joined to that character              | a new cell on the next row (the    |
+// | the last column, or not right after    |                                       | fuzzer sends no marks)             |
+// | its character                          |                                       |                                    |
+// | DECALN (ESC # 8)                       | E in the default colours              | E in the pen's colours (dropped)   |
+// | CSI b (repeat character)               | ignored (not in the terminal type)    | repeats; hangs with nothing before |
+// | CSI s, CSI u                           | save, restore cursor (no left and     | margins set, cursor home (dropped  |
+// |                                        | right margins)                        | by the fuzzer)                     |
+// | Restore cursor without a save          | home, default colours                 | black text (fuzzer saves first)    |
+// | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
 #include "tests/support/TestEnvironment.h"
