@@ -9,8 +9,7 @@
 // with small parameters), which reaches the interesting states far sooner than raw bytes.
 #include "tests/terminal/ReferenceTerminal.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
+#include "TerminalFuzzing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -146,13 +145,6 @@ std::string tokens(const uint8_t *data, size_t size)
     return out;
 }
 
-}
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ndefault.debug=false"));
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
