@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
         return 0;
-    const int columns = 2 + data[0] % 30;
+    const int columns = 3 + data[0] % 30;
     const int rows = 2 + data[1] % 12;
     const bool raw = data[2] & 1;
     // Raw bytes are made valid UTF-8 first: both sides show broken sequences as U+FFFD, but

@@ -530,7 +530,8 @@ void Parser::executeCsi(unsigned char final)
         cursor->scrollUp(std::min(n, m_screen->height()));
         break;
     case 'T':
-        if (m_parameters.size() <= 1)
+        // Five parameters would start highlight mouse tracking, which is not supported.
+        if (m_parameters.size() < 5)
             cursor->scrollDown(std::min(n, m_screen->height()));
         break;
     case 'X':

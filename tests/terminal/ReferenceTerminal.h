@@ -230,7 +230,13 @@ public:
     {
         QString text;
         for (int i = 0; i < count && chars[i] && chars[i] != uint32_t(-1); ++i) {
-            const char32_t c = chars[i];
+            char32_t c = chars[i];
+            // Line graphics "y" and "z": the reference draws the slanted forms of less- and
+            // greater-than-or-equal; we, as xterm, the plain ones.
+            if (c == 0x2A7D)
+                c = 0x2264;
+            else if (c == 0x2A7E)
+                c = 0x2265;
             text += QString::fromUcs4(&c, 1);
         }
         return text;

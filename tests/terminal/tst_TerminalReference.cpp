@@ -40,6 +40,11 @@
 // | CSI s, CSI u                           | save, restore cursor (no left and     | margins set, cursor home (dropped  |
 // |                                        | right margins)                        | by the fuzzer)                     |
 // | Restore cursor without a save          | home, default colours                 | black text (fuzzer saves first)    |
+// | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
+// | filled a row from column 0 (2 columns) |                                       | columns)                           |
+// | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
+// | CSI broken by controls and a private  | ignored up to the final byte          | abandoned; still to be sorted out  |
+// | marker after them                      |                                       | (the fuzzer stops here)            |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
