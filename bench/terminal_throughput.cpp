@@ -1,6 +1,7 @@
 // Throughput of our escape-sequence parser and screen model against libvterm with its screen
 // layer, on the same byte streams, in 4 KB chunks as they come from the pseudo-terminal.
-// No display: only the model is measured. After the run a table gives MB/s and the ratio.
+// Equal work: both keep a scrollback of 10,000 lines and the alternate screen; no display,
+// only the model is measured. After the run a table gives MB/s and the ratio.
 #include "terminal/Screen.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -130,13 +133,35 @@ void lorvane(benchmark::State &state, const std::string &name)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+// The reference keeps no scrollback of its own; for equal work it is given one of the same
+// size as ours (10,000 lines), filled by its push-line callback the fastest way: one copy of
+// the cells into a ring of preallocated lines.
+struct Scrollback
+{
+    std::vector<VTermScreenCell> cells = std::vector<VTermScreenCell>(size_t(Screen::kScrollbackRows) * kColumns);
+    size_t next = 0;
+    size_t count = 0;
+
+    static int push(int columns, const VTermScreenCell *line, void *user)
+    {
+        auto *self = static_cast<Scrollback *>(user);
+        std::memcpy(&self->cells[self->next * kColumns], line, sizeof(VTermScreenCell) * size_t(std::min(columns, kColumns)));
+        self->next = (self->next + 1) % Screen::kScrollbackRows;
+        self->count = std::min(self->count + 1, size_t(Screen::kScrollbackRows));
+        return 1;
+    }
+};
+
 void libvterm(benchmark::State &state, const std::string &name)
 {
     const std::string &bytes = streams().at(name);
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Scrollback::push, nullptr};
     for (auto _ : state) {
+        Scrollback scrollback;
         VTerm *vt = vterm_new(kRows, kColumns);
         vterm_set_utf8(vt, 1);
         VTermScreen *screen = vterm_obtain_screen(vt);
+        vterm_screen_set_callbacks(screen, &callbacks, &scrollback);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
         for (size_t at = 0; at < bytes.size(); at += kChunk)

@@ -6,8 +6,7 @@
 #include "terminal/ScreenData.h"
 #include "terminal/Selection.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
+#include "TerminalFuzzing.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,13 +23,6 @@ QString snapshot(Screen &screen)
     return out;
 }
 
-}
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ndefault.debug=false"));
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

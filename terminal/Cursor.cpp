@@ -1,5 +1,6 @@
 #include "terminal/Cursor.h"
 
+#include "terminal/CharacterWidth.h"
 #include "terminal/ColorPalette.h"
 #include "terminal/Screen.h"
 #include "terminal/TerminalLogging.h"
@@ -17,30 +18,27 @@ Cursor::Cursor(Screen *screen)
         m_tabStops.push_back(stop);
 }
 
-Cursor::Cursor(Screen *screen, const Cursor &other)
-    : QObject(screen)
-    , m_screen(screen)
+Cursor::SavedState Cursor::saveState() const
 {
-    m_style = other.m_style;
-    m_x = other.m_x;
-    m_y = other.m_y;
-    m_publishedX = other.m_publishedX;
-    m_publishedY = other.m_publishedY;
-    m_width = other.m_width;
-    m_height = other.m_height;
-    m_top = other.m_top;
-    m_bottom = other.m_bottom;
-    m_areaSet = other.m_areaSet;
-    m_origin = other.m_origin;
-    m_visible = other.m_visible;
-    m_publishedVisible = false;
-    m_blinking = other.m_blinking;
-    m_autoWrap = other.m_autoWrap;
-    m_insert = other.m_insert;
-    m_wrapPending = other.m_wrapPending;
-    m_tabStops = other.m_tabStops;
-    std::copy(std::begin(other.m_sets), std::end(other.m_sets), std::begin(m_sets));
-    m_shift = other.m_shift;
+    SavedState state;
+    state.x = m_x;
+    state.y = m_y;
+    state.style = m_style;
+    state.defaultStyle = false;
+    state.origin = m_origin;
+    std::copy(std::begin(m_sets), std::end(m_sets), std::begin(state.sets));
+    state.shift = m_shift;
+    return state;
+}
+
+void Cursor::restoreState(const SavedState &state)
+{
+    m_style = state.defaultStyle ? m_screen->defaultStyle() : state.style;
+    m_origin = state.origin;
+    std::copy(std::begin(state.sets), std::end(state.sets), std::begin(m_sets));
+    m_shift = state.shift;
+    setX(std::clamp(state.x, 0, m_width - 1));
+    setY(std::clamp(state.y, 0, m_height - 1));
 }
 
 ScreenData *Cursor::data() const
@@ -114,7 +112,10 @@ void Cursor::moveToColumn(int column)
 void Cursor::nextTabStop()
 {
     auto next = std::upper_bound(m_tabStops.begin(), m_tabStops.end(), m_x);
-    setX(next == m_tabStops.end() ? m_width - 1 : std::min(*next, m_width - 1));
+    const int x = next == m_tabStops.end() ? m_width - 1 : std::min(*next, m_width - 1);
+    // Already at the margin: the tab does not move, and a pending wrap stays pending.
+    if (x != m_x)
+        setX(x);
 }
 
 void Cursor::setTabStop()
@@ -162,9 +163,33 @@ void Cursor::deleteLines(int n)
 {
     if (m_y < scrollTop() || m_y > scrollBottom())
         return;
-    data()->scrollUp(m_y, scrollBottom(), std::max(n, 1));
+    data()->scrollUp(m_y, scrollBottom(), std::max(n, 1), false);
     // Content that left the area is discarded, never put into the scrollback.
     setX(0);
+}
+
+void Cursor::scrollUp(int n)
+{
+    data()->scrollUp(scrollTop(), scrollBottom(), std::max(n, 1));
+}
+
+void Cursor::scrollDown(int n)
+{
+    data()->scrollDown(scrollTop(), scrollBottom(), std::max(n, 1));
+}
+
+void Cursor::eraseCharacters(int n)
+{
+    data()->clearRange(m_y, m_x, std::min(m_width, m_x + std::max(n, 1)) - 1);
+    m_wrapPending = false;
+}
+
+void Cursor::previousTabStop(int n)
+{
+    for (int i = 0; i < std::max(n, 1); ++i) {
+        auto previous = std::lower_bound(m_tabStops.begin(), m_tabStops.end(), m_x);
+        setX(previous == m_tabStops.begin() ? 0 : *(previous - 1));
+    }
 }
 
 void Cursor::eraseToEndOfLine()
@@ -218,7 +243,7 @@ void Cursor::insertBlanks(int n)
 }
 
 template<typename Char>
-void Cursor::write(const Char *text, int n)
+void Cursor::writeNarrow(const Char *text, int n)
 {
     ScreenData *buffer = data();
     while (n > 0) {
@@ -250,8 +275,76 @@ void Cursor::write(const Char *text, int n)
     }
 }
 
-template void Cursor::write<char32_t>(const char32_t *, int);
-template void Cursor::write<unsigned char>(const unsigned char *, int);
+void Cursor::writeWide(char32_t character)
+{
+    ScreenData *buffer = data();
+    if (m_width < 2) {
+        // No room for two cells anywhere: show it in one.
+        writeNarrow(&character, 1);
+        return;
+    }
+    if (m_wrapPending) {
+        buffer->setWrapped(m_y, true);
+        m_x = 0;
+        lineFeed();
+    }
+    if (m_x + 2 > m_width) {
+        // It does not fit before the margin: it starts the next row (the last cell stays as
+        // it was), or without auto-wrap it takes the last two cells.
+        if (m_autoWrap) {
+            buffer->setWrapped(m_y, true);
+            m_x = 0;
+            lineFeed();
+        } else {
+            m_x = m_width - 2;
+        }
+    }
+    buffer->writeWide(m_y, m_x, character, m_style, m_insert);
+    if (m_x + 2 >= m_width) {
+        // At the margin the cursor stays on the character (its first cell) until the next
+        // one starts a new row.
+        m_wrapPending = m_autoWrap;
+    } else {
+        m_x += 2;
+    }
+}
+
+void Cursor::combine(char32_t mark)
+{
+    // The mark joins the character before the cursor (the one just written when the cursor
+    // waits at the margin).
+    const int column = m_wrapPending ? m_x : m_x - 1;
+    if (column >= 0)
+        data()->combine(m_y, column, mark);
+}
+
+template<>
+void Cursor::write(const unsigned char *text, int n)
+{
+    writeNarrow(text, n);
+}
+
+template<>
+void Cursor::write(const char32_t *text, int n)
+{
+    int i = 0;
+    while (i < n) {
+        int j = i;
+        while (j < n && CharacterWidth::of(text[j]) == 1)
+            ++j;
+        if (j > i) {
+            writeNarrow(text + i, j - i);
+            i = j;
+            continue;
+        }
+        if (CharacterWidth::of(text[i]) == 2)
+            writeWide(text[i]);
+        else
+            combine(text[i]);
+        ++i;
+    }
+}
+
 
 void Cursor::setScrollArea(int top, int bottom)
 {
@@ -264,6 +357,28 @@ void Cursor::setScrollArea(int top, int bottom)
     m_top = top;
     m_bottom = bottom;
     m_areaSet = true;
+}
+
+void Cursor::lockRowsAbove()
+{
+    const int bottom = scrollBottom();
+    if (m_y < bottom) {
+        m_top = m_y;
+        m_bottom = bottom;
+        m_areaSet = true;
+    }
+}
+
+void Cursor::unlockRows()
+{
+    const int bottom = scrollBottom();
+    if (bottom == m_height - 1) {
+        resetScrollArea();
+    } else {
+        m_top = 0;
+        m_bottom = bottom;
+        m_areaSet = true;
+    }
 }
 
 void Cursor::resetScrollArea()

@@ -22,8 +22,22 @@ class Cursor : public QObject
     Q_PROPERTY(bool blinking READ blinking NOTIFY blinkingChanged)
 public:
     explicit Cursor(Screen *screen);
-    // A saved copy of `other` (save cursor): same position, style, modes and character sets.
-    Cursor(Screen *screen, const Cursor &other);
+
+    // What save cursor (DECSC) keeps and restore cursor (DECRC) brings back: the position,
+    // the text style, origin mode and the character sets. Scrolling area, tab stops and the
+    // other modes are not part of it.
+    struct SavedState
+    {
+        int x = 0;
+        int y = 0;
+        TextStyle style;
+        bool defaultStyle = true;
+        bool origin = false;
+        CharacterSetCodec *sets[4] = {nullptr, nullptr, nullptr, nullptr};
+        int shift = 0;
+    };
+    SavedState saveState() const;
+    void restoreState(const SavedState &state);
 
     // Published position and state, as the QML item sees it. `y` counts from the first
     // scrollback line.
@@ -44,6 +58,8 @@ public:
     const std::vector<int> &tabStops() const { return m_tabStops; }
     int scrollTop() const { return m_areaSet ? m_top : 0; }
     int scrollBottom() const { return m_areaSet ? m_bottom : m_height - 1; }
+    // The last column was written and the next character starts a new row first.
+    bool wrapPending() const { return m_wrapPending; }
 
     void home();
     void carriageReturn() { setX(0); }
@@ -60,6 +76,13 @@ public:
     void clearAllTabStops() { m_tabStops.clear(); }
     void lineFeed();
     void reverseIndex();
+    // SU and SD: the scrolling area moves up (rows go to the scrollback from the top of the
+    // screen) or down by n; the cursor stays.
+    void scrollUp(int n);
+    void scrollDown(int n);
+    // ECH: n characters from the cursor become blanks; nothing moves.
+    void eraseCharacters(int n);
+    void previousTabStop(int n);
     void insertLines(int n);
     void deleteLines(int n);
     void eraseToEndOfLine();
@@ -70,10 +93,15 @@ public:
     void eraseScreen();
     void deleteCharacters(int n);
     void insertBlanks(int n);
+    // Writes decoded text (char32_t) or ASCII straight from the input (unsigned char).
     template<typename Char>
     void write(const Char *text, int n);
     void setScrollArea(int top, int bottom);
     void resetScrollArea();
+    // Memory lock and unlock: the scrolling area starts at the cursor's line, or at the top
+    // again; its bottom and the cursor stay.
+    void lockRowsAbove();
+    void unlockRows();
     void setOriginMode(bool on);
     void setAutoWrap(bool on) { m_autoWrap = on; }
     void setInsertMode(bool insert) { m_insert = insert; }
@@ -110,6 +138,10 @@ private:
     void setX(int x);
     void setY(int y);
     void clampToScreen();
+    template<typename Char>
+    void writeNarrow(const Char *text, int n);
+    void writeWide(char32_t character);
+    void combine(char32_t mark);
 
     Screen *m_screen;
     TextStyle m_style;

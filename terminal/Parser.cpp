@@ -8,6 +8,8 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace {
 
 const char32_t kReplacement = 0xFFFD;
@@ -45,6 +47,8 @@ void Parser::reset()
 {
     m_state = PlainText;
     m_parameters.clear();
+    m_subParameters = 0;
+    m_nextIsSub = false;
     m_number = 0;
     m_numberInProgress = false;
     m_decPrivate = m_secondary = m_otherPrivate = false;
@@ -89,6 +93,13 @@ void Parser::appendUtf8(unsigned char byte)
     }
     if (m_utf8Expected > 0)
         m_text.push_back(kReplacement);
+    if (byte >= 0xFE) {
+        // Never part of UTF-8, not even of its old five- and six-byte forms: shown as a
+        // replacement at once.
+        m_utf8Expected = 0;
+        m_text.push_back(kReplacement);
+        return;
+    }
     if (byte < 0xE0) {
         m_utf8Expected = 1;
         m_codePoint = byte & 0x1F;
@@ -138,9 +149,8 @@ void Parser::parse(const char *bytes, size_t length)
                     i = end;
                     continue;
                 }
-                // A 7-bit character set shows nothing for bytes from 0x80 on.
-                if (!codec)
-                    appendUtf8(byte);
+                // Character sets replace ASCII only; UTF-8 text shows as it is, as in xterm.
+                appendUtf8(byte);
                 ++i;
             }
             if (i == length)
@@ -149,16 +159,23 @@ void Parser::parse(const char *bytes, size_t length)
             const unsigned char control = p[i++];
             if (control == 0x7F)
                 continue;
-            if (m_utf8Expected > 0) {
-                m_utf8Expected = 0;
-                m_text.push_back(kReplacement);
-                flushText();
-            }
+            // A control inside a UTF-8 sequence is carried out; the sequence goes on after it.
             m_state = DecodeC0;
             handleC0(control);
             continue;
         }
         const unsigned char byte = p[i++];
+        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet) && (byte < 0x20 || byte >= 0x80)) {
+            // Inside an escape sequence controls are carried out (ESC, CAN and SUB end it)
+            // and bytes from 0x80 on are ignored; the sequence waits for its final byte.
+            if (byte < 0x20) {
+                const DecodeState state = m_state;
+                handleC0(byte);
+                if (m_state == PlainText && byte != 0x18 && byte != 0x1A)
+                    m_state = state;
+            }
+            continue;
+        }
         switch (m_state) {
         case PlainText:
         case DecodeC0:
@@ -273,6 +290,13 @@ void Parser::handleEscape(unsigned char byte)
     case 'H':
         cursor->setTabStop();
         break;
+    case 'l':
+        // Memory lock: the rows above the cursor stay put, the area below it scrolls.
+        cursor->lockRowsAbove();
+        break;
+    case 'm':
+        cursor->unlockRows();
+        break;
     case 'M':
         cursor->reverseIndex();
         break;
@@ -288,11 +312,18 @@ void Parser::handleEscape(unsigned char byte)
         m_state = DecodeString;
         return;
     case 0x1B:
-        break;
+        // ESC ESC: the second one starts the sequence again.
+        reset();
+        m_state = DecodeC1_7bit;
+        return;
     default:
         if (byte < 0x20 && byte != 0x18 && byte != 0x1A) {
             // A control inside the escape sequence is executed; the sequence goes on.
             handleC0(byte);
+            return;
+        }
+        if (byte >= 0x80) {
+            // Bytes from 0x80 on are ignored inside an escape sequence.
             return;
         }
         qCDebug(lcTermParser) << "Unhandled escape" << byte;
@@ -303,6 +334,8 @@ void Parser::handleEscape(unsigned char byte)
 
 void Parser::handleCharacterSet(unsigned char byte)
 {
+    if (byte >= 0x80)
+        return;
     const char *name = codecNameFor(byte);
     if (!name) {
         qCDebug(lcTermParser) << "unsupported character set" << byte;
@@ -321,16 +354,25 @@ void Parser::handleCharacterSet(unsigned char byte)
     reset();
 }
 
-void Parser::pushNumber()
+void Parser::pushNumber(bool colonAfter)
 {
-    if (int(m_parameters.size()) < kMaxParameters)
+    if (int(m_parameters.size()) < kMaxParameters) {
+        if (m_nextIsSub)
+            m_subParameters |= 1u << m_parameters.size();
         m_parameters.push_back(m_numberInProgress ? int(m_number > 0xFFFF ? 0 : m_number) : kDefaultParameter);
+    }
+    m_nextIsSub = colonAfter;
     m_number = 0;
     m_numberInProgress = false;
 }
 
 void Parser::handleCsiByte(unsigned char byte)
 {
+    if (byte >= 0x80) {
+        // A byte from 0x80 on abandons the control sequence; it is not shown.
+        reset();
+        return;
+    }
     if (byte < 0x20) {
         handleC0(byte);
         if (m_state == DecodeC0)
@@ -352,8 +394,7 @@ void Parser::handleCsiByte(unsigned char byte)
         } else if (byte == ';') {
             pushNumber();
         } else if (byte == ':') {
-            qCDebug(lcTermParser) << "Encountered special delimiter in parameterbyte";
-            pushNumber();
+            pushNumber(true);
         } else if (byte == '?' && first) {
             m_decPrivate = true;
         } else if (byte == '>' && first) {
@@ -395,7 +436,7 @@ void Parser::executeCsi(unsigned char final)
         qCDebug(lcTermParser) << "unhandled CSI >" << char(final);
         return;
     }
-    if (m_decPrivate && final != 'h' && final != 'l' && final != 'J' && final != 'K') {
+    if (m_decPrivate && final != 'h' && final != 'l' && final != 'J' && final != 'K' && final != 'n') {
         qCDebug(lcTermParser) << "unhandled CSI ?" << char(final);
         return;
     }
@@ -457,10 +498,53 @@ void Parser::executeCsi(unsigned char final)
     case 'c':
         if (mode != 0)
             break;
-        m_screen->writeToPty(m_secondary ? QByteArrayLiteral("\033[>1;95;0c") : QByteArrayLiteral("\033[?6c"));
+        m_screen->reportAttributes(m_secondary);
         break;
     case 'd':
         cursor->moveToLine(n - 1);
+        break;
+    case 's':
+        // Save cursor in the older form (left and right margins are not supported, so its
+        // parameters mean nothing).
+        m_screen->saveCursor();
+        break;
+    case 'u':
+        m_screen->restoreCursor();
+        break;
+    case 'E':
+        cursor->moveDown(n);
+        cursor->carriageReturn();
+        break;
+    case 'F':
+        cursor->moveUp(n);
+        cursor->carriageReturn();
+        break;
+    case 'I':
+        for (int i = 0; i < std::min(n, m_screen->width()); ++i)
+            cursor->nextTabStop();
+        break;
+    case 'Z':
+        cursor->previousTabStop(std::min(n, m_screen->width()));
+        break;
+    case 'S':
+        cursor->scrollUp(std::min(n, m_screen->height()));
+        break;
+    case 'T':
+        // Five parameters would start highlight mouse tracking, which is not supported.
+        if (m_parameters.size() < 5)
+            cursor->scrollDown(std::min(n, m_screen->height()));
+        break;
+    case 'X':
+        cursor->eraseCharacters(n);
+        break;
+    case '`':
+        cursor->moveToColumn(n - 1);
+        break;
+    case 'a':
+        cursor->moveForward(n);
+        break;
+    case 'e':
+        cursor->moveDown(n);
         break;
     case 'g':
         if (mode == 0)
@@ -485,7 +569,7 @@ void Parser::executeCsi(unsigned char final)
         selectGraphicRendition();
         break;
     case 'n':
-        qCDebug(lcTermParser) << "report";
+        m_screen->reportStatus(mode, m_decPrivate);
         break;
     case 'r':
         if (m_parameters.size() >= 1 && m_parameters[0] != kDefaultParameter)
@@ -525,7 +609,8 @@ void Parser::setDecMode(int mode, bool on)
         m_screen->setApplicationCursorKeys(on);
         break;
     case 3:
-        m_screen->setColumnMode(on ? 132 : 80);
+        // Column mode changes are ignored, as xterm does by default: the window keeps its
+        // size and nothing is cleared.
         break;
     case 4:
         m_screen->setSmoothScroll(on);
@@ -545,12 +630,33 @@ void Parser::setDecMode(int mode, bool on)
     case 25:
         cursor->setVisible(on);
         break;
+    case 9:
+        m_screen->setMouseTracking(Screen::MouseX10, on);
+        break;
+    case 1000:
+        m_screen->setMouseTracking(Screen::MouseButtons, on);
+        break;
+    case 1002:
+        m_screen->setMouseTracking(Screen::MouseDrag, on);
+        break;
+    case 1003:
+        m_screen->setMouseTracking(Screen::MouseAnyMotion, on);
+        break;
+    case 1006:
+        m_screen->setSgrMouse(on);
+        break;
     case 47:
-    case 1047:
         if (on)
             m_screen->useAlternateScreen(false);
         else
             m_screen->usePrimaryScreen();
+        break;
+    case 1047:
+        // The alternate screen is cleared when it is left.
+        if (on)
+            m_screen->useAlternateScreen(false);
+        else
+            m_screen->usePrimaryScreen(true);
         break;
     case 1048:
         if (on)
@@ -567,14 +673,6 @@ void Parser::setDecMode(int mode, bool on)
             m_screen->restoreCursor();
         }
         break;
-    case 1000:
-    case 1002:
-    case 1003:
-        m_screen->setMouseTracking(on ? mode : 0);
-        break;
-    case 1006:
-        m_screen->setSgrMouse(on);
-        break;
     case 2004:
         m_screen->setBracketedPaste(on);
         break;
@@ -590,60 +688,81 @@ void Parser::selectGraphicRendition()
     if (m_parameters.empty())
         m_parameters.push_back(0);
     const size_t count = m_parameters.size();
-    for (size_t i = 0; i < count; ++i) {
-        const int value = m_parameters[i] == kDefaultParameter ? 0 : m_parameters[i];
+    auto at = [&](size_t k) { return k < count && m_parameters[k] != kDefaultParameter ? m_parameters[k] : 0; };
+    ColorPalette *palette = m_screen->palette();
+    for (size_t i = 0; i < count;) {
+        const int value = at(i);
+        // A value with sub-parameters ("38:2::r:g:b", "4:3") is one group; in the older form
+        // the colour values follow as ordinary parameters.
+        size_t next = i + 1;
+        while (next < count && isSubParameter(next))
+            ++next;
+        const bool grouped = next > i + 1;
         switch (value) {
         case 0: cursor->resetStyle(); break;
         case 1: cursor->setStyleFlag(TextStyle::Bold, true); break;
-        case 4: cursor->setStyleFlag(TextStyle::Underline, true); break;
-        case 5: cursor->setStyleFlag(TextStyle::Blinking, true); break;
+        case 2: cursor->setStyleFlag(TextStyle::Faint, true); break;
+        case 3: cursor->setStyleFlag(TextStyle::Italic, true); break;
+        case 4: cursor->setStyleFlag(TextStyle::Underline, !grouped || at(i + 1) != 0); break;
+        case 5: case 6: cursor->setStyleFlag(TextStyle::Blinking, true); break;
         case 7: cursor->setStyleFlag(TextStyle::Inverse, true); break;
-        case 22: cursor->setStyleFlag(TextStyle::Bold, false); break;
+        case 9: cursor->setStyleFlag(TextStyle::StrikeOut, true); break;
+        case 21: cursor->setStyleFlag(TextStyle::Underline, true); break;
+        case 22:
+            cursor->setStyleFlag(TextStyle::Bold, false);
+            cursor->setStyleFlag(TextStyle::Faint, false);
+            break;
+        case 23: cursor->setStyleFlag(TextStyle::Italic, false); break;
         case 24: cursor->setStyleFlag(TextStyle::Underline, false); break;
         case 25: cursor->setStyleFlag(TextStyle::Blinking, false); break;
         case 27: cursor->setStyleFlag(TextStyle::Inverse, false); break;
+        case 29: cursor->setStyleFlag(TextStyle::StrikeOut, false); break;
         case 8:
         case 28:
             break;
         case 39: cursor->setForegroundIndex(ColorPalette::DefaultForeground); break;
         case 49: cursor->setBackgroundIndex(ColorPalette::DefaultBackground); break;
         case 38:
-        case 48: {
-            const bool foreground = value == 38;
-            const int form = i + 1 < count ? m_parameters[i + 1] : -1;
+        case 48:
+        case 58: {
+            // Extended colour: 5 and an index of the 256 colours, or 2 and red, green, blue
+            // (in the grouped form optionally after a colour-space number).
+            size_t k = i + 1;
+            const int form = k < count ? at(k) : -1;
             QRgb color = 0;
             bool valid = false;
             if (form == 5) {
-                if (i + 2 < count) {
-                    const int index = m_parameters[i + 2] == kDefaultParameter ? 0 : m_parameters[i + 2];
+                if (k + 1 < (grouped ? next : count)) {
+                    const int index = at(k + 1);
                     valid = index >= 0 && index < 256;
-                    color = m_screen->palette()->indexedColor(index);
+                    color = palette->indexedColor(index);
                 } else {
                     qCDebug(lcTermParser) << "8-bit color bytes unexpected";
                 }
-                i += 2;
+                if (!grouped)
+                    next = std::min(count, k + 2);
             } else if (form == 2) {
-                if (i + 4 < count) {
-                    auto channel = [&](size_t k) {
-                        const int v = m_parameters[k] == kDefaultParameter ? 0 : m_parameters[k];
-                        return v > 255 ? 255 : v;
-                    };
-                    color = qRgb(channel(i + 2), channel(i + 3), channel(i + 4));
+                size_t first = k + 1;
+                if (grouped && next - first >= 4)
+                    ++first; // colour space
+                const size_t end = grouped ? next : count;
+                if (first + 2 < end) {
+                    auto channel = [&](size_t c) { return std::min(at(c), 255); };
+                    color = qRgb(channel(first), channel(first + 1), channel(first + 2));
                     valid = true;
                 } else {
                     qCDebug(lcTermParser) << "24-bit color bytes unexpected";
                 }
-                i += 4;
-            } else {
+                if (!grouped)
+                    next = std::min(count, first + 3);
+            } else if (!grouped) {
                 qCDebug(lcTermParser) << "Unknown SGR" << value;
-                i = count;
+                next = count;
             }
-            if (valid) {
-                if (foreground)
-                    cursor->setForeground(color);
-                else
-                    cursor->setBackground(color);
-            }
+            if (valid && value == 38)
+                cursor->setForeground(color);
+            else if (valid && value == 48)
+                cursor->setBackground(color);
             break;
         }
         default:
@@ -651,10 +770,15 @@ void Parser::selectGraphicRendition()
                 cursor->setForegroundIndex(value - 30);
             else if (value >= 40 && value <= 47)
                 cursor->setBackgroundIndex(value - 40);
+            else if (value >= 90 && value <= 97)
+                cursor->setForeground(palette->indexedColor(value - 90 + 8));
+            else if (value >= 100 && value <= 107)
+                cursor->setBackground(palette->indexedColor(value - 100 + 8));
             else
                 qCDebug(lcTermParser) << "Unknown SGR" << value;
             break;
         }
+        i = next;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <vector>
@@ -48,7 +49,9 @@ private:
     void handleOscByte(unsigned char byte);
     void handleStringByte(unsigned char byte);
     void finishOsc();
-    void pushNumber();
+    // Ends the number in progress; `colonAfter`: the next value is a sub-parameter of it.
+    void pushNumber(bool colonAfter = false);
+    bool isSubParameter(size_t index) const { return index < 32 && (m_subParameters >> index) & 1u; }
     int parameter(size_t index, int fallback) const;
     void executeCsi(unsigned char final);
     void setMode(int mode, bool on);
@@ -66,6 +69,9 @@ private:
 
     // CSI
     std::vector<int> m_parameters;
+    // Bit i: parameter i was joined to the one before it by ":" (as in 38:2:r:g:b).
+    quint32 m_subParameters = 0;
+    bool m_nextIsSub = false;
     unsigned m_number = 0;
     bool m_numberInProgress = false;
     bool m_decPrivate = false;

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 const int kQuietMs = 3;
@@ -30,8 +32,7 @@ Screen::Screen(QObject *parent)
     CharacterSetCodec::registerAll();
     m_primary->setDefaultStyle(defaultStyle());
     m_alternate->setDefaultStyle(defaultStyle());
-    m_cursors.push_back(new Cursor(this));
-    m_newCursors.push_back(m_cursors.back());
+    m_cursor = new Cursor(this);
     for (ScreenData *data : {m_primary, m_alternate}) {
         connect(data, &ScreenData::contentModified, this, [this, data](size_t line, int lineDiff, int contentDiff) {
             if (data == m_current)
@@ -101,11 +102,17 @@ void Screen::setWidth(int newWidth)
     if (newWidth == width())
         return;
     emit widthAboutToChange(newWidth);
-    ScreenData *other = m_current == m_primary ? m_alternate : m_primary;
-    const QPoint position = m_current->setWidth(newWidth, cursor()->position());
-    other->setWidth(newWidth, QPoint(0, other->height() - 1));
-    for (Cursor *c : m_cursors)
-        c->resized(newWidth, height(), c == cursor() ? position : c->position());
+    // The primary screen's lines are re-wrapped around its own cursor (the one parked while the
+    // alternate screen shows); the alternate screen is cut or extended, its program redraws.
+    const bool alternate = isAlternateScreen();
+    const QPoint primaryCursor = alternate ? m_primaryPosition : m_cursor->position();
+    const QPoint primaryAfter = m_primary->setWidth(newWidth, primaryCursor, true);
+    const QPoint alternateAfter = m_alternate->setWidth(newWidth, m_cursor->position(), false);
+    if (alternate)
+        m_primaryPosition = primaryAfter;
+    m_cursor->resized(newWidth, height(), alternate ? alternateAfter : primaryAfter);
+    for (Cursor::SavedState &saved : m_saved)
+        saved.x = std::min(saved.x, newWidth - 1);
     if (m_pty && m_pty->isStarted())
         m_pty->setWidth(newWidth, newWidth * 10);
     emit widthChanged();
@@ -117,14 +124,34 @@ void Screen::setHeight(int newHeight)
     newHeight = std::max(1, newHeight);
     if (newHeight == height())
         return;
-    ScreenData *other = m_current == m_primary ? m_alternate : m_primary;
-    const int shift = m_current->setHeight(newHeight, cursor()->line());
-    other->setHeight(newHeight, cursor()->line());
-    for (Cursor *c : m_cursors)
-        c->resized(width(), newHeight, QPoint(c->column(), std::max(0, c->line() + shift)));
+    // The primary screen keeps its bottom rows in view (its top goes into the scrollback and
+    // comes back from it), measured from its own cursor even while the alternate screen shows;
+    // the alternate screen is cut or extended at the bottom.
+    const bool alternate = isAlternateScreen();
+    const int primaryLine = alternate ? m_primaryPosition.y() : m_cursor->line();
+    const int shift = m_primary->setHeight(newHeight, primaryLine, true);
+    m_alternate->setHeight(newHeight, m_cursor->line(), false);
+    m_saved[0].y = std::clamp(m_saved[0].y + shift, 0, newHeight - 1);
+    m_saved[1].y = std::clamp(m_saved[1].y, 0, newHeight - 1);
+    if (alternate) {
+        m_primaryPosition.setY(std::clamp(m_primaryPosition.y() + shift, 0, newHeight - 1));
+        m_cursor->resized(width(), newHeight, m_cursor->position());
+    } else {
+        m_cursor->resized(width(), newHeight, QPoint(m_cursor->column(), std::max(0, m_cursor->line() + shift)));
+    }
     if (m_pty && m_pty->isStarted())
         m_pty->setHeight(newHeight, newHeight * 10);
     emit heightChanged();
+    scheduleDispatch();
+}
+
+void Screen::setScrollbackLimit(int rows)
+{
+    rows = std::max(0, rows);
+    if (rows == m_primary->scrollbackCapacity())
+        return;
+    m_primary->setScrollbackCapacity(rows);
+    emit scrollbackLimitChanged();
     scheduleDispatch();
 }
 
@@ -140,9 +167,13 @@ void Screen::switchTo(ScreenData *data)
 {
     if (m_current == data)
         return;
+    if (data == m_alternate)
+        m_primaryPosition = m_cursor->position();
     m_current = data;
     for (int r = 0; r < data->height(); ++r)
         data->row(r).dirty = true;
+    m_announcedDropped = data->droppedRows();
+    emit alternateScreenChanged();
     scheduleDispatch();
 }
 
@@ -153,43 +184,22 @@ void Screen::useAlternateScreen(bool clear)
     switchTo(m_alternate);
 }
 
-void Screen::usePrimaryScreen()
+void Screen::usePrimaryScreen(bool clearAlternate)
 {
+    if (clearAlternate && isAlternateScreen())
+        m_alternate->clearAll();
     switchTo(m_primary);
 }
 
 void Screen::saveCursor()
 {
-    if (int(m_cursors.size()) >= kMaxSavedCursors) {
-        // Programs that save without restoring must not grow the stack: the oldest save goes.
-        Cursor *oldest = m_cursors.front();
-        m_cursors.erase(m_cursors.begin());
-        discardCursor(oldest);
-    }
-    Cursor *saved = new Cursor(this, *cursor());
-    m_cursors.push_back(saved);
-    m_newCursors.push_back(saved);
+    m_saved[savedIndex()] = m_cursor->saveState();
 }
 
 void Screen::restoreCursor()
 {
-    if (m_cursors.size() < 2)
-        return;
-    Cursor *popped = m_cursors.back();
-    m_cursors.pop_back();
-    discardCursor(popped);
-}
-
-void Screen::discardCursor(Cursor *cursor)
-{
-    auto unannounced = std::find(m_newCursors.begin(), m_newCursors.end(), cursor);
-    if (unannounced != m_newCursors.end()) {
-        // Never shown, so no view holds it: delete it now.
-        m_newCursors.erase(unannounced);
-        delete cursor;
-    } else {
-        m_poppedCursors.push_back(cursor);
-    }
+    // Restoring what was never saved gives the state of a fresh terminal: home, plain text.
+    m_cursor->restoreState(m_saved[savedIndex()]);
 }
 
 void Screen::writeToPty(const QByteArray &bytes)
@@ -206,14 +216,35 @@ void Screen::fillScreen(char32_t character)
     m_current->fill(character);
 }
 
-void Screen::setColumnMode(int columns)
+void Screen::setMouseTracking(MouseTracking mode, bool on)
 {
-    Cursor *c = cursor();
-    c->eraseScreen();
-    c->resetScrollArea();
-    c->home();
-    emit requestWidthChange(columns);
-    emit requestHeightChange(24);
+    const MouseTracking next = on ? mode : (m_mouseTracking == mode ? MouseOff : m_mouseTracking);
+    if (next == m_mouseTracking)
+        return;
+    m_mouseTracking = next;
+    emit mouseModeChanged();
+}
+
+void Screen::reportStatus(int which, bool dec)
+{
+    if (which == 5 && !dec) {
+        writeToPty(QByteArrayLiteral("\033[0n"));
+    } else if (which == 6) {
+        // In origin mode the line counts from the top of the scrolling area.
+        const int line = m_cursor->line() - (m_cursor->originMode() ? m_cursor->scrollTop() : 0);
+        QByteArray reply = dec ? "\033[?" : "\033[";
+        reply += QByteArray::number(line + 1) + ';' + QByteArray::number(m_cursor->column() + 1);
+        if (dec)
+            reply += ";1";
+        reply += 'R';
+        writeToPty(reply);
+    }
+}
+
+void Screen::reportAttributes(bool secondary)
+{
+    // A VT100 with advanced video, as the terminal type describes it.
+    writeToPty(secondary ? QByteArrayLiteral("\033[>1;95;0c") : QByteArrayLiteral("\033[?1;2c"));
 }
 
 Text *Screen::takeText()
@@ -285,6 +316,15 @@ QByteArray Screen::encodeKey(const QString &text, Qt::Key key, Qt::KeyboardModif
     case Qt::Key_F10: return sequence("21", '~');
     case Qt::Key_F11: return sequence("23", '~');
     case Qt::Key_F12: return sequence("24", '~');
+    case Qt::Key_F13: return sequence("25", '~');
+    case Qt::Key_F14: return sequence("26", '~');
+    case Qt::Key_F15: return sequence("28", '~');
+    case Qt::Key_F16: return sequence("29", '~');
+    case Qt::Key_F17: return sequence("31", '~');
+    case Qt::Key_F18: return sequence("32", '~');
+    case Qt::Key_F19: return sequence("33", '~');
+    case Qt::Key_F20: return sequence("34", '~');
+    case Qt::Key_Backtab: return QByteArrayLiteral("\033[Z");
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Meta:
@@ -296,6 +336,8 @@ QByteArray Screen::encodeKey(const QString &text, Qt::Key key, Qt::KeyboardModif
     }
     if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_C || key == Qt::Key_D))
         return QByteArray(1, char(key & 0x1F));
+    if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Space || key == Qt::Key_At))
+        return QByteArray(1, '\0');
     QByteArray out;
     if (text.simplified().isEmpty()) {
         switch (key) {
@@ -321,6 +363,82 @@ QByteArray Screen::encodeKey(const QString &text, Qt::Key key, Qt::KeyboardModif
     if (modifiers & Qt::MetaModifier)
         out.prepend("\033@s");
     return out;
+}
+
+QByteArray Screen::encodeMouse(MouseTracking tracking, bool sgr, MouseAction action, int button, int column,
+                               int line, Qt::KeyboardModifiers modifiers)
+{
+    if (tracking == MouseOff || column < 0 || line < 0)
+        return QByteArray();
+    const bool wheel = button == 64 || button == 65;
+    if (action == MouseMove) {
+        // Motion is reported with a button held (1002), or always (1003).
+        if (tracking == MouseAnyMotion)
+            button = button < 0 ? 3 : button;
+        else if (tracking != MouseDrag || button < 0)
+            return QByteArray();
+    } else if (button < 0) {
+        return QByteArray();
+    }
+    if (tracking == MouseX10 && (action != MousePress))
+        return QByteArray();
+    if (wheel && action == MouseRelease)
+        return QByteArray();
+    int code = button;
+    if (tracking != MouseX10) {
+        if (modifiers & Qt::ShiftModifier)
+            code += 4;
+        if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+            code += 8;
+        if (modifiers & Qt::ControlModifier)
+            code += 16;
+    }
+    if (action == MouseMove)
+        code += 32;
+    if (sgr) {
+        return "\033[<" + QByteArray::number(code) + ';' + QByteArray::number(column + 1) + ';'
+            + QByteArray::number(line + 1) + (action == MouseRelease ? 'm' : 'M');
+    }
+    // The classic form carries each value in one byte offset by 32: the release of any button
+    // is button 3, and positions past column or line 223 cannot be told.
+    if (action == MouseRelease)
+        code = (code & ~3) | 3;
+    if (column + 1 + 32 > 255 || line + 1 + 32 > 255)
+        return QByteArray();
+    QByteArray out("\033[M");
+    out += char(32 + code);
+    out += char(32 + column + 1);
+    out += char(32 + line + 1);
+    return out;
+}
+
+bool Screen::sendMouse(int action, int button, int column, int line, int modifiers)
+{
+    if (m_mouseTracking == MouseOff)
+        return false;
+    const QByteArray bytes = encodeMouse(m_mouseTracking, m_sgrMouse, MouseAction(action), button, column, line,
+                                         Qt::KeyboardModifiers(modifiers));
+    if (!bytes.isEmpty() && m_pty)
+        writeToPty(bytes);
+    return true;
+}
+
+bool Screen::sendWheel(int steps, int column, int line, int modifiers)
+{
+    if (steps == 0)
+        return m_mouseTracking != MouseOff || isAlternateScreen();
+    if (m_mouseTracking != MouseOff) {
+        for (int i = 0; i < std::abs(steps); ++i)
+            sendMouse(MousePress, steps > 0 ? 64 : 65, column, line, modifiers);
+        return true;
+    }
+    if (!isAlternateScreen())
+        return false;
+    const QByteArray key = encodeKey(QString(), steps > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier,
+                                     m_applicationCursorKeys);
+    if (m_pty)
+        writeToPty(key.repeated(std::abs(steps)));
+    return true;
 }
 
 void Screen::sendKey(const QString &text, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -425,17 +543,16 @@ void Screen::dispatchNow()
         m_bell = false;
         emit flash();
     }
-    for (Cursor *popped : m_poppedCursors) {
-        m_newCursors.erase(std::remove(m_newCursors.begin(), m_newCursors.end(), popped), m_newCursors.end());
-        delete popped;
+    if (!m_cursorAnnounced) {
+        m_cursorAnnounced = true;
+        emit cursorCreated(m_cursor);
     }
-    m_poppedCursors.clear();
-    const std::vector<Cursor *> created = std::move(m_newCursors);
-    m_newCursors.clear();
-    for (Cursor *c : created)
-        emit cursorCreated(c);
-    for (Cursor *c : m_cursors)
-        c->dispatchChanges(c == cursor());
+    m_cursor->dispatchChanges(true);
+    if (m_current->droppedRows() != m_announcedDropped) {
+        const qint64 dropped = m_current->droppedRows() - m_announcedDropped;
+        m_announcedDropped = m_current->droppedRows();
+        emit scrollbackDropped(int(std::min<qint64>(dropped, INT_MAX)));
+    }
     m_selection->dispatchChanges();
     if (contentHeight() != m_announcedContentHeight) {
         m_announcedContentHeight = contentHeight();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terminal/Cursor.h"
 #include "terminal/Parser.h"
 #include "terminal/ScreenData.h"
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 class ColorPalette;
-class Cursor;
 class Selection;
 class TermPty;
 class Text;
@@ -31,9 +31,19 @@ class Screen : public QObject
     Q_PROPERTY(Selection *selection READ selection CONSTANT)
     Q_PROPERTY(QColor defaultBackgroundColor READ defaultBackgroundColor NOTIFY defaultBackgroundColorChanged)
     Q_PROPERTY(QString platformName READ platformName CONSTANT)
+    // Whether the program shows its alternate screen (full-screen programs: no scrollback).
+    Q_PROPERTY(bool alternateScreen READ isAlternateScreen NOTIFY alternateScreenChanged)
+    // Whether the program asked for mouse events (then clicks and drags go to it).
+    Q_PROPERTY(bool mouseReporting READ mouseReporting NOTIFY mouseModeChanged)
+    Q_PROPERTY(int scrollbackLimit READ scrollbackLimit WRITE setScrollbackLimit NOTIFY scrollbackLimitChanged)
 public:
-    static constexpr int kScrollbackRows = 500;
-    static constexpr int kMaxSavedCursors = 16;
+    static constexpr int kScrollbackRows = 10000;
+
+    // Mouse tracking a program can ask for (DEC private modes 9, 1000, 1002, 1003).
+    enum MouseTracking { MouseOff = 0, MouseX10 = 9, MouseButtons = 1000, MouseDrag = 1002, MouseAnyMotion = 1003 };
+    Q_ENUM(MouseTracking)
+    enum MouseAction { MousePress, MouseRelease, MouseMove };
+    Q_ENUM(MouseAction)
 
     explicit Screen(QObject *parent = nullptr);
     ~Screen() override;
@@ -61,19 +71,22 @@ public:
     ScreenData *currentData() const { return m_current; }
     ScreenData *primaryData() const { return m_primary; }
     bool isAlternateScreen() const { return m_current == m_alternate; }
-    Cursor *cursor() const { return m_cursors.back(); }
-    int cursorCount() const { return int(m_cursors.size()); }
+    Cursor *cursor() const { return m_cursor; }
     bool applicationCursorKeys() const { return m_applicationCursorKeys; }
     bool bracketedPaste() const { return m_bracketedPaste; }
-    // Mouse reporting the program asked for: 0 (none), 1000 (clicks), 1002 (and drags),
-    // 1003 (and all motion); SGR coordinates (1006).
-    int mouseTracking() const { return m_mouseTracking; }
+    MouseTracking mouseTracking() const { return m_mouseTracking; }
+    bool mouseReporting() const { return m_mouseTracking != MouseOff; }
     bool sgrMouse() const { return m_sgrMouse; }
+    int scrollbackLimit() const { return m_primary->scrollbackCapacity(); }
+    void setScrollbackLimit(int rows);
+    // Scrollback rows dropped (oldest first) from the shown buffer so far: a view that stays on
+    // content line L while output arrives shows it as line L - (growth of this count).
+    qint64 droppedLines() const { return m_current->droppedRows(); }
     Parser &parser() { return m_parser; }
 
     // Used by the parser.
     void useAlternateScreen(bool clear);
-    void usePrimaryScreen();
+    void usePrimaryScreen(bool clearAlternate = false);
     void saveCursor();
     void restoreCursor();
     void writeToPty(const QByteArray &bytes);
@@ -81,10 +94,13 @@ public:
     void fillScreen(char32_t character);
     void setApplicationCursorKeys(bool on) { m_applicationCursorKeys = on; }
     void setBracketedPaste(bool on) { m_bracketedPaste = on; }
-    void setMouseTracking(int mode) { m_mouseTracking = mode; }
-    void setSgrMouse(bool on) { m_sgrMouse = on; }
     void setSmoothScroll(bool on) { m_smoothScroll = on; }
-    void setColumnMode(int columns);
+    void setMouseTracking(MouseTracking mode, bool on);
+    void setSgrMouse(bool on) { m_sgrMouse = on; }
+    // Device status (5: operating status, 6: cursor position; `dec` for the DEC form) and
+    // device attributes (primary, or secondary with `secondary`) are answered to the program.
+    void reportStatus(int which, bool dec);
+    void reportAttributes(bool secondary);
 
     // Text item pool of the buffers.
     Text *takeText();
@@ -95,6 +111,19 @@ public:
     static QByteArray encodeKey(const QString &text, Qt::Key key, Qt::KeyboardModifiers modifiers,
                                 bool applicationCursorKeys);
     Q_INVOKABLE void sendKey(const QString &text, Qt::Key key, Qt::KeyboardModifiers modifiers);
+
+    // The bytes a mouse event sends under the given tracking mode and encoding; empty when the
+    // mode does not report it. Buttons: 0 left, 1 middle, 2 right, 64/65 wheel up/down.
+    // Column and line count from 0 on the visible screen.
+    static QByteArray encodeMouse(MouseTracking tracking, bool sgr, MouseAction action, int button, int column,
+                                  int line, Qt::KeyboardModifiers modifiers);
+    // Reports a mouse event to the program when it asked for it; false when it did not (the
+    // view then selects text instead).
+    Q_INVOKABLE bool sendMouse(int action, int button, int column, int line, int modifiers);
+    // Mouse wheel by `steps` notches (positive: up). Reported as buttons 64/65 with mouse
+    // tracking on; on the alternate screen without tracking sent as Up/Down cursor keys, so
+    // pagers and editors scroll; false otherwise (the view scrolls its history).
+    Q_INVOKABLE bool sendWheel(int steps, int column, int line, int modifiers);
     // Pastes text as typed input, bracketed when the program asked for it.
     void paste(const QString &text);
 
@@ -128,13 +157,18 @@ signals:
     void userInputReceived();
     void userInputClear();
     void hangupReceived();
+    void alternateScreenChanged();
+    void mouseModeChanged();
+    void scrollbackLimitChanged();
+    // Rows dropped from the top of the shown scrollback since the last dispatch.
+    void scrollbackDropped(int rows);
     // Every byte the terminal sends to the shell: keys, pastes, replies.
     void dataSent(const QByteArray &bytes);
 
 private:
     void dispatchTick();
     void switchTo(ScreenData *data);
-    void discardCursor(Cursor *cursor);
+    int savedIndex() const { return m_current == m_alternate ? 1 : 0; }
 
     ColorPalette *m_palette;
     Parser m_parser;
@@ -142,16 +176,20 @@ private:
     ScreenData *m_alternate;
     ScreenData *m_current;
     ScreenData *m_dispatched = nullptr;
-    std::vector<Cursor *> m_cursors;
-    std::vector<Cursor *> m_newCursors;
-    std::vector<Cursor *> m_poppedCursors;
+    Cursor *m_cursor;
+    bool m_cursorAnnounced = false;
+    // Save cursor keeps one state per screen (primary, alternate), as restore finds it.
+    Cursor::SavedState m_saved[2];
+    // Where the cursor stood on the primary screen when the alternate one was shown.
+    QPoint m_primaryPosition;
+    qint64 m_announcedDropped = 0;
+    MouseTracking m_mouseTracking = MouseOff;
+    bool m_sgrMouse = false;
     Selection *m_selection;
     TermPty *m_pty = nullptr;
     bool m_sizeSet = false;
     bool m_applicationCursorKeys = false;
     bool m_bracketedPaste = false;
-    int m_mouseTracking = 0;
-    bool m_sgrMouse = false;
     bool m_smoothScroll = false;
     bool m_bell = false;
     QString m_title;

@@ -1,5 +1,6 @@
 #include "terminal/ScreenData.h"
 
+#include "terminal/CharacterWidth.h"
 #include "terminal/Screen.h"
 #include "terminal/Text.h"
 
@@ -17,17 +18,29 @@ bool isWordDelimiter(char32_t c)
     }
 }
 
+void appendCharacter(QString &out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.append(QChar(char16_t(c)));
+    } else {
+        out.append(QChar::highSurrogate(c));
+        out.append(QChar::lowSurrogate(c));
+    }
+}
+
+// The text of cells: wide characters once, combining marks after their character.
 QString toQString(const Cell *cells, int n)
 {
     QString out;
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
-        char32_t c = cells[i].character;
-        if (c < 0x10000) {
-            out.append(QChar(char16_t(c)));
-        } else {
-            out.append(QChar::highSurrogate(c));
-            out.append(QChar::lowSurrogate(c));
+        if (cells[i].isWideTail())
+            continue;
+        appendCharacter(out, cells[i].character);
+        for (char32_t mark : cells[i].combining) {
+            if (!mark)
+                break;
+            appendCharacter(out, mark);
         }
     }
     return out;
@@ -89,11 +102,23 @@ void ScreenData::pushScrollback(Row *row)
         return;
     }
     m_scrollback.push_back(row);
+    trimScrollback();
+}
+
+void ScreenData::trimScrollback()
+{
     while (int(m_scrollback.size()) > m_capacity) {
         recycle(m_scrollback.front());
         m_scrollback.pop_front();
-        ++m_droppedRows;
+        ++m_dropped;
     }
+}
+
+void ScreenData::setScrollbackCapacity(int rows)
+{
+    m_capacity = std::max(0, rows);
+    trimScrollback();
+    m_visiblePages.clear();
 }
 
 const Row *ScreenData::contentRow(int line) const
@@ -121,7 +146,33 @@ void ScreenData::modified(int r, int lineDiff, int contentDiff)
 void ScreenData::pad(Row &row, int length)
 {
     if (int(row.cells.size()) < length)
-        row.cells.resize(size_t(length), Cell{U' ', m_defaultStyle});
+        row.cells.resize(size_t(length), Cell{U' ', {0, 0}, m_defaultStyle});
+}
+
+void ScreenData::cutAtMargin(Row &row)
+{
+    row.cells.resize(size_t(m_width));
+    // A wide character pushed half over the margin goes.
+    Cell &last = row.cells.back();
+    if (!last.isWideTail() && CharacterWidth::of(last.character) == 2) {
+        last.character = U' ';
+        last.combining[0] = 0;
+    }
+}
+
+void ScreenData::splitWideEdges(Row &row, int from, int to)
+{
+    const int length = int(row.cells.size());
+    if (from > 0 && from < length && row.cells[size_t(from)].isWideTail()) {
+        Cell &head = row.cells[size_t(from - 1)];
+        head.character = U' ';
+        head.combining[0] = 0;
+    }
+    if (to >= 0 && to + 1 < length && row.cells[size_t(to + 1)].isWideTail()) {
+        Cell &tail = row.cells[size_t(to + 1)];
+        tail.character = U' ';
+        tail.combining[0] = 0;
+    }
 }
 
 template<typename Char>
@@ -133,11 +184,13 @@ void ScreenData::write(int r, int column, const Char *text, int n, const TextSty
     if (n <= 0)
         return;
     if (insert && column < int(row.cells.size())) {
-        row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', style});
+        splitWideEdges(row, column, column - 1);
+        row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', {0, 0}, style});
         if (int(row.cells.size()) > m_width)
-            row.cells.resize(size_t(m_width));
+            cutAtMargin(row);
     } else {
         pad(row, column);
+        splitWideEdges(row, column, column + n - 1);
         // Cells are plain data: growing zero-fills them, and they are all written below.
         if (int(row.cells.size()) < column + n)
             row.cells.resize(size_t(column + n));
@@ -145,10 +198,39 @@ void ScreenData::write(int r, int column, const Char *text, int n, const TextSty
     Cell *cells = row.cells.data() + column;
     for (int i = 0; i < n; ++i) {
         cells[i].character = char32_t(text[i]);
+        cells[i].combining[0] = 0;
+        cells[i].combining[1] = 0;
         cells[i].style = style;
     }
     row.dirty = true;
     modified(r);
+}
+
+void ScreenData::writeWide(int r, int column, char32_t character, const TextStyle &style, bool insert)
+{
+    if (column < 0 || column + 1 >= m_width)
+        return;
+    const char32_t pair[2] = {character, Cell::kWideTail};
+    write(r, column, pair, 2, style, insert);
+}
+
+bool ScreenData::combine(int r, int column, char32_t mark)
+{
+    Row &row = *m_rows[size_t(r)];
+    if (column < 0 || column >= int(row.cells.size()))
+        return false;
+    if (row.cells[size_t(column)].isWideTail() && column > 0)
+        --column;
+    Cell &cell = row.cells[size_t(column)];
+    for (char32_t &slot : cell.combining) {
+        if (!slot) {
+            slot = mark;
+            row.dirty = true;
+            modified(r);
+            return true;
+        }
+    }
+    return true; // more marks than a cell keeps: the extra ones are not shown
 }
 
 template void ScreenData::write<char32_t>(int, int, const char32_t *, int, const TextStyle &, bool);
@@ -161,8 +243,9 @@ void ScreenData::clearRange(int r, int from, int to)
     to = std::min(to, int(row.cells.size()) - 1);
     if (from > to)
         return;
+    splitWideEdges(row, from, to);
     for (int i = from; i <= to; ++i)
-        row.cells[size_t(i)] = Cell{U' ', m_defaultStyle};
+        row.cells[size_t(i)] = Cell{U' ', {0, 0}, m_defaultStyle};
     row.dirty = true;
     modified(r);
 }
@@ -172,6 +255,7 @@ void ScreenData::truncate(int r, int from)
     Row &row = *m_rows[size_t(r)];
     from = std::max(0, from);
     if (int(row.cells.size()) > from) {
+        splitWideEdges(row, from, int(row.cells.size()) - 1);
         row.cells.resize(size_t(from));
         row.dirty = true;
         modified(r);
@@ -198,6 +282,7 @@ void ScreenData::deleteChars(int r, int column, int n)
     if (column >= length || n <= 0)
         return;
     n = std::min(n, length - column);
+    splitWideEdges(row, column, column + n - 1);
     row.cells.erase(row.cells.begin() + column, row.cells.begin() + column + n);
     row.wrapped = false;
     row.dirty = true;
@@ -210,9 +295,10 @@ void ScreenData::insertBlanks(int r, int column, int n)
     if (column >= int(row.cells.size()) || n <= 0)
         return;
     n = std::min(n, m_width - column);
-    row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', m_defaultStyle});
+    splitWideEdges(row, column, column - 1);
+    row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', {0, 0}, m_defaultStyle});
     if (int(row.cells.size()) > m_width)
-        row.cells.resize(size_t(m_width));
+        cutAtMargin(row);
     row.dirty = true;
     modified(r);
 }
@@ -222,7 +308,7 @@ void ScreenData::setWrapped(int r, bool wrapped)
     m_rows[size_t(r)]->wrapped = wrapped;
 }
 
-void ScreenData::scrollUp(int top, int bottom, int n)
+void ScreenData::scrollUp(int top, int bottom, int n, bool keep)
 {
     top = std::max(0, top);
     bottom = std::min(bottom, height() - 1);
@@ -230,7 +316,7 @@ void ScreenData::scrollUp(int top, int bottom, int n)
         return;
     n = std::min(n, bottom - top + 1);
     const int before = contentHeight();
-    const bool toScrollback = top == 0 && m_capacity > 0;
+    const bool toScrollback = keep && top == 0 && m_capacity > 0;
     if (top > 0)
         m_rows[size_t(top - 1)]->wrapped = false;
     m_rows[size_t(bottom)]->wrapped = false;
@@ -278,18 +364,35 @@ void ScreenData::clearAll()
 void ScreenData::fill(char32_t character)
 {
     for (Row *row : m_rows) {
-        row->cells.assign(size_t(m_width), Cell{character, m_defaultStyle});
+        row->cells.assign(size_t(m_width), Cell{character, {0, 0}, m_defaultStyle});
         row->wrapped = false;
         row->dirty = true;
     }
     modified(0);
 }
 
-QPoint ScreenData::setWidth(int width, QPoint cursor)
+QPoint ScreenData::setWidth(int width, QPoint cursor, bool rewrap)
 {
     width = std::max(1, width);
     if (width == m_width)
         return cursor;
+    if (!rewrap) {
+        m_width = width;
+        for (Row *row : m_rows) {
+            if (int(row->cells.size()) > width)
+                cutAtMargin(*row);
+            row->wrapped = false;
+            row->dirty = true;
+        }
+        for (Row *row : m_scrollback) {
+            if (int(row->cells.size()) > width)
+                cutAtMargin(*row);
+            row->wrapped = false;
+        }
+        m_visiblePages.clear();
+        emit dataWidthChanged(width, 0, 0);
+        return QPoint(std::min(cursor.x(), width - 1), cursor.y());
+    }
     // Join the rows into logical lines, then wrap them again at the new width.
     std::vector<Row *> all(m_scrollback.begin(), m_scrollback.end());
     all.insert(all.end(), m_rows.begin(), m_rows.end());
@@ -312,7 +415,7 @@ QPoint ScreenData::setWidth(int width, QPoint cursor)
             // Wrapped rows are full; pad an oddly short one so offsets stay aligned.
             line.insert(line.end(), cells.begin(), cells.end());
             if (all[i]->wrapped && int(cells.size()) < m_width)
-                line.resize(line.size() + size_t(m_width) - cells.size(), Cell{U' ', m_defaultStyle});
+                line.resize(line.size() + size_t(m_width) - cells.size(), Cell{U' ', {0, 0}, m_defaultStyle});
         }
         const size_t firstNew = rewrapped.size();
         size_t offset = 0;
@@ -360,15 +463,16 @@ QPoint ScreenData::setWidth(int width, QPoint cursor)
     return QPoint(std::min(newCursorColumn, width - 1), std::clamp(newCursorIndex - screenStart, 0, h - 1));
 }
 
-int ScreenData::setHeight(int newHeight, int cursorLine)
+int ScreenData::setHeight(int newHeight, int cursorLine, bool keepBottom)
 {
     newHeight = std::max(1, newHeight);
     int shift = 0;
     int removed = 0;
     int reclaimed = 0;
     while (height() > newHeight) {
-        // Rows below the cursor go first, then rows from the top into the scrollback.
-        if (height() - 1 > cursorLine + shift) {
+        // Rows below the cursor go first, then rows from the top into the scrollback: the
+        // cursor's line stays in view.
+        if (!keepBottom || height() - 1 > cursorLine + shift) {
             recycle(m_rows.back());
             m_rows.pop_back();
             m_rows.back()->wrapped = false;
@@ -381,7 +485,7 @@ int ScreenData::setHeight(int newHeight, int cursorLine)
         }
     }
     while (height() < newHeight) {
-        if (!m_scrollback.empty()) {
+        if (keepBottom && !m_scrollback.empty()) {
             m_rows.insert(m_rows.begin(), m_scrollback.back());
             m_scrollback.pop_back();
             ++shift;
@@ -412,9 +516,15 @@ void ScreenData::updateRow(Row *row, int line)
     const std::vector<Cell> &cells = row->cells;
     size_t start = 0;
     while (start < cells.size()) {
-        size_t end = start + 1;
-        while (end < cells.size() && cells[end].style == cells[start].style)
-            ++end;
+        // A run holds equally styled cells that are all narrow or all wide, so a view can
+        // place its characters at a fixed advance of one or two cells.
+        auto isWide = [&](size_t i) { return i + 1 < cells.size() && cells[i + 1].isWideTail(); };
+        const bool wide = isWide(start);
+        size_t end = start + (wide ? 2 : 1);
+        while (end < cells.size() && cells[end].style == cells[start].style && !cells[end].isWideTail()
+               && isWide(end) == wide)
+            end += wide ? 2 : 1;
+        end = std::min(end, cells.size());
         Text *text;
         if (used < row->items.size()) {
             text = row->items[used];
@@ -430,13 +540,16 @@ void ScreenData::updateRow(Row *row, int line)
             std::swap(foreground, background);
         bool latin = true;
         for (size_t i = start; i < end && latin; ++i)
-            latin = cells[i].character < 0x100;
+            latin = cells[i].character < 0x100 && !cells[i].combining[0];
         text->setText(toQString(cells.data() + start, int(end - start)));
         text->setIndex(int(start));
         text->setLine(line);
         text->setColors(foreground, background);
         text->setStyle(style.flags & TextStyle::Bold, style.flags & TextStyle::Underline,
                        style.flags & TextStyle::Blinking);
+        text->setAttributes(style.flags & TextStyle::Faint, style.flags & TextStyle::Italic,
+                            style.flags & TextStyle::StrikeOut);
+        text->setWide(wide);
         text->setLatin(latin);
         text->setVisible(true);
         start = end;

@@ -15,7 +15,16 @@ class Text;
 // How text is drawn: attribute flags and colours.
 struct TextStyle
 {
-    enum Flag : quint16 { Normal = 0, Bold = 2, Underline = 4, Blinking = 8, Inverse = 1024 };
+    enum Flag : quint16 {
+        Normal = 0,
+        Bold = 2,
+        Underline = 4,
+        Blinking = 8,
+        Faint = 16,
+        Italic = 32,
+        StrikeOut = 64,
+        Inverse = 1024
+    };
     quint16 flags = Normal;
     QRgb foreground = 0;
     QRgb background = 0;
@@ -26,11 +35,16 @@ struct TextStyle
     bool operator!=(const TextStyle &o) const { return !(*this == o); }
 };
 
-// One character cell: a code point with its style.
+// One character cell: a code point, the combining marks drawn over it, and its style. A wide
+// character takes two cells: the character, then a cell holding kWideTail.
 struct Cell
 {
+    static constexpr char32_t kWideTail = 0xFFFFFFFFu;
+    static constexpr int kMaxCombining = 2;
     char32_t character;
+    char32_t combining[kMaxCombining];
     TextStyle style;
+    bool isWideTail() const { return character == kWideTail; }
 };
 
 // One screen row. A row whose logical line continues on the next row is `wrapped`; wrapped
@@ -58,9 +72,11 @@ public:
     int height() const { return int(m_rows.size()); }
     int scrollbackRows() const { return int(m_scrollback.size()); }
     int scrollbackCapacity() const { return m_capacity; }
-    // Rows dropped from the top of a full scrollback so far (a view scrolled back uses it to
-    // stay on the text it shows).
-    quint64 droppedRows() const { return m_droppedRows; }
+    // Changes how many rows the scrollback keeps; the oldest go when it shrinks.
+    void setScrollbackCapacity(int rows);
+    // How many scrollback rows were dropped from the top (oldest first) since creation: a view
+    // showing content line L before shows it as line L - dropped after.
+    qint64 droppedRows() const { return m_dropped; }
     int contentHeight() const { return scrollbackRows() + height(); }
 
     Row &row(int r) { return *m_rows[size_t(r)]; }
@@ -78,6 +94,10 @@ public:
     // Char is char32_t (decoded text) or unsigned char (ASCII straight from the input).
     template<typename Char>
     void write(int r, int column, const Char *text, int n, const TextStyle &style, bool insert);
+    // A wide character in two cells at the column (the caller keeps column + 1 in the row).
+    void writeWide(int r, int column, char32_t character, const TextStyle &style, bool insert);
+    // Adds a combining mark to the character at the column; false when there is none.
+    bool combine(int r, int column, char32_t mark);
     // Spaces in the default style over columns from..to, never lengthening the row.
     void clearRange(int r, int from, int to);
     // Removes everything from the column to the end of the row.
@@ -87,17 +107,20 @@ public:
     void insertBlanks(int r, int column, int n);
     void setWrapped(int r, bool wrapped);
     // The rows top..bottom move up by n (top rows leave, empty rows enter at the bottom).
-    // Rows leaving row 0 of a buffer with a scrollback go into it.
-    void scrollUp(int top, int bottom, int n);
+    // With `keep`, rows leaving row 0 of a buffer with a scrollback go into it.
+    void scrollUp(int top, int bottom, int n, bool keep = true);
     // The rows top..bottom move down by n (bottom rows leave, empty rows enter at the top).
     void scrollDown(int top, int bottom, int n);
     void clearAll();
     void fill(char32_t character);
 
     // Re-wraps every logical line to the new width; answers the new position of `cursor`.
-    QPoint setWidth(int width, QPoint cursor);
-    // Changes the number of rows; answers how far the cursor line moves.
-    int setHeight(int height, int cursorLine);
+    // Without re-wrapping (a full-screen program redraws anyway) rows are cut or extended.
+    QPoint setWidth(int width, QPoint cursor, bool rewrap = true);
+    // Changes the number of rows; answers how far the cursor line moves. With `keepBottom`
+    // rows below the cursor go first, then the top rows into the scrollback, and growing takes
+    // rows back from it; without, rows are cut or added at the bottom.
+    int setHeight(int height, int cursorLine, bool keepBottom = true);
 
     // Display: gives every visible row its Text items (at most once per call).
     void dispatch();
@@ -126,11 +149,16 @@ private:
     void releaseRowItems(Row *row);
     void updateRow(Row *row, int line);
     void pad(Row &row, int length);
+    // Blanks the halves of wide characters that the cells from..to would cut in two.
+    void splitWideEdges(Row &row, int from, int to);
+    void cutAtMargin(Row &row);
+    void trimScrollback();
     // The logical line around a content line: its first content line and its text.
     int logicalLine(int line, std::vector<char32_t> *text) const;
 
     Screen *m_screen;
     int m_capacity;
+    qint64 m_dropped = 0;
     int m_width;
     std::vector<Row *> m_rows;
     std::deque<Row *> m_scrollback;

@@ -35,3 +35,15 @@ void Text::setStyle(bool bold, bool underline, bool blinking)
     assign(this, m_underline, underline, &Text::underlineChanged);
     assign(this, m_blinking, blinking, &Text::blinkingChanged);
 }
+
+void Text::setAttributes(bool faint, bool italic, bool strikeOut)
+{
+    if (faint == m_faint && italic == m_italic && strikeOut == m_strikeOut)
+        return;
+    m_faint = faint;
+    m_italic = italic;
+    m_strikeOut = strikeOut;
+    emit attributesChanged();
+}
+
+void Text::setWide(bool wide) { assign(this, m_wide, wide, &Text::wideChanged); }

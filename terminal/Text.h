@@ -17,6 +17,11 @@ class Text : public QObject
     Q_PROPERTY(bool bold READ bold NOTIFY boldChanged)
     Q_PROPERTY(bool underline READ underline NOTIFY underlineChanged)
     Q_PROPERTY(bool blinking READ blinking NOTIFY blinkingChanged)
+    Q_PROPERTY(bool faint READ faint NOTIFY attributesChanged)
+    Q_PROPERTY(bool italic READ italic NOTIFY attributesChanged)
+    Q_PROPERTY(bool strikeOut READ strikeOut NOTIFY attributesChanged)
+    // Every character of the run takes two cells (the run is all wide characters).
+    Q_PROPERTY(bool wide READ wide NOTIFY wideChanged)
     Q_PROPERTY(bool latin READ latin NOTIFY latinChanged)
     Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
 public:
@@ -32,6 +37,10 @@ public:
     bool bold() const { return m_bold; }
     bool underline() const { return m_underline; }
     bool blinking() const { return m_blinking; }
+    bool faint() const { return m_faint; }
+    bool italic() const { return m_italic; }
+    bool strikeOut() const { return m_strikeOut; }
+    bool wide() const { return m_wide; }
     bool latin() const { return m_latin; }
     bool visible() const { return m_visible; }
 
@@ -40,6 +49,8 @@ public:
     void setLine(int line);
     void setColors(QRgb foreground, QRgb background);
     void setStyle(bool bold, bool underline, bool blinking);
+    void setAttributes(bool faint, bool italic, bool strikeOut);
+    void setWide(bool wide);
     void setLatin(bool latin);
     void setVisible(bool visible);
 
@@ -52,6 +63,8 @@ signals:
     void boldChanged();
     void underlineChanged();
     void blinkingChanged();
+    void attributesChanged();
+    void wideChanged();
     void latinChanged();
     void visibleChanged();
 
@@ -64,6 +77,10 @@ private:
     bool m_bold = false;
     bool m_underline = false;
     bool m_blinking = false;
+    bool m_faint = false;
+    bool m_italic = false;
+    bool m_strikeOut = false;
+    bool m_wide = false;
     bool m_latin = true;
     bool m_visible = false;
 };

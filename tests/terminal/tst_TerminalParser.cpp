@@ -73,6 +73,12 @@ QString rgb(ColorPalette::Color color)
     return QColor(palette.color(color)).name();
 }
 
+QString bright(ColorPalette::Color color)
+{
+    ColorPalette palette;
+    return QColor(palette.color(color, true)).name();
+}
+
 }
 
 class tst_TerminalParser : public QObject
@@ -86,9 +92,10 @@ private slots:
     void title_data();
     void title();
     void unterminatedStringIsBounded();
+    void scrollbackKeepsItsCapacity_data();
     void scrollbackKeepsItsCapacity();
     void alternateScreenKeepsNoScrollback();
-    void cursorStackIsBounded();
+    void saveCursorKeepsOneStatePerScreen();
 };
 
 void tst_TerminalParser::initTestCase()
@@ -119,8 +126,32 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("BS at column 0") << QByteArray("\bX") << QStringList{"X"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("DEL ignored") << QByteArray("a\x7f" "b") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
     // Two-, three- and four-byte sequences of characters one cell wide (U+10348 is narrow).
-    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f \xe2\x82\xac\xf0\x90\x8d\x88")
+    QTest::newRow("UTF-8, one cell each") << QByteArray("gr\xc3\xbc\xc3\x9f \xe2\x82\xac\xf0\x90\x8d\x88")
                            << QStringList{QString::fromUtf8("grüß €\xf0\x90\x8d\x88")} << QPoint(7, 0) << QString() << QByteArray();
+    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f \xe2\x82\xac\xf0\x9f\x98\x80")
+                           << QStringList{QString::fromUtf8("grüß €😀")} << QPoint(8, 0) << QString() << QByteArray();
+    // Widths as wcwidth gives them: wide characters take two cells, combining marks join the
+    // character before them.
+    QTest::newRow("CJK two cells each") << QByteArray("\xe4\xb8\xad\xe6\x96\x87x") << QStringList{QString::fromUtf8("中文x")}
+                                        << QPoint(5, 0) << QString() << QByteArray();
+    QTest::newRow("CUP onto the second half") << QByteArray("\xe4\xb8\xad\xe6\x96\x87\033[1;4Hx") << QStringList{QString::fromUtf8("中 x")}
+                                              << QPoint(4, 0) << QString() << QByteArray();
+    QTest::newRow("wide char does not fit at the margin") << QByteArray("\033[10G\xe4\xb8\xad") << QStringList{"", QString::fromUtf8("中")}
+                                                          << QPoint(2, 1) << QString() << QByteArray();
+    QTest::newRow("wide char ends at the margin") << QByteArray("\033[9G\xe4\xb8\xadx") << QStringList{QString::fromUtf8("        中"), "x"}
+                                                  << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("cursor stays on a wide char at the margin") << QByteArray("\033[9G\xe4\xb8\xad") << QStringList{QString::fromUtf8("        中")}
+                                                               << QPoint(8, 0) << QString() << QByteArray();
+    QTest::newRow("combining mark joins its character") << QByteArray("e\xcc\x81x") << QStringList{QString::fromUtf8("e\xcc\x81x")}
+                                                        << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("combining mark split from its character") << QByteArray("e") + QByteArray("\xcc") << QStringList{"e"}
+                                                             << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("combining mark at the margin") << QByteArray("\033[10Ge\xcc\x81") << QStringList{QString::fromUtf8("         e\xcc\x81")}
+                                                  << QPoint(9, 0) << QString() << QByteArray();
+    QTest::newRow("ICH splits a wide char") << QByteArray("\xe4\xb8\xad\033[1;2H\033[@") << QStringList{"   "}
+                                            << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("DCH of a wide char's half") << QByteArray("a\xe4\xb8\xad" "b\033[1;2H\033[P") << QStringList{"a b"}
+                                               << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b\xc3") << QStringList{QString::fromUtf8("a\xef\xbf\xbd" "b")}
                                    << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("C1 as UTF-8 not shown") << QByteArray("a\xc2\x9b" "b") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
@@ -198,9 +229,44 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("SGR 256 missing index") << QByteArray("\033[38;5mA") << QStringList{"A"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
     QTest::newRow("SGR true colour") << QByteArray("\033[38;2;255;0;0;48;2;0;0;255mA") << QStringList{"A"} << QPoint(1, 0)
                                      << QStringLiteral("0,0,0,#ff0000,#0000ff") << QByteArray();
+    QTest::newRow("SGR faint italic strike") << QByteArray("\033[2;3;9mA") << QStringList{"A"} << QPoint(1, 0)
+                                             << QStringLiteral("0,0,112,%1,%2").arg(fg, bg) << QByteArray();
+    QTest::newRow("SGR 22 23 29") << QByteArray("\033[1;2;3;9m\033[22;23;29mA") << QStringList{"A"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
+    QTest::newRow("SGR bright foreground") << QByteArray("\033[91mA") << QStringList{"A"} << QPoint(1, 0)
+                                           << QStringLiteral("0,0,0,%1,%2").arg(bright(ColorPalette::Red), bg) << QByteArray();
+    QTest::newRow("SGR bright background") << QByteArray("\033[107mA") << QStringList{"A"} << QPoint(1, 0)
+                                           << QStringLiteral("0,0,0,%1,%2").arg(fg, bright(ColorPalette::White)) << QByteArray();
+    QTest::newRow("SGR bright black and 256 index 8") << QByteArray("\033[90;48;5;8mA") << QStringList{"A"} << QPoint(1, 0)
+                                                      << QStringLiteral("0,0,0,%1,%1").arg(bright(ColorPalette::Black)) << QByteArray();
+    QTest::newRow("SGR colon true colour") << QByteArray("\033[1;38:2:255:0:0mA") << QStringList{"A"} << QPoint(1, 0)
+                                           << QStringLiteral("0,0,2,#ff0000,%1").arg(bg) << QByteArray();
+    QTest::newRow("SGR colon true colour with colour space") << QByteArray("\033[48:2::0:0:255;4mA") << QStringList{"A"} << QPoint(1, 0)
+                                                             << QStringLiteral("0,0,4,%1,#0000ff").arg(fg) << QByteArray();
+    QTest::newRow("SGR colon 256") << QByteArray("\033[38:5:196;1mA") << QStringList{"A"} << QPoint(1, 0)
+                                   << QStringLiteral("0,0,2,#ff0000,%1").arg(bg) << QByteArray();
+    QTest::newRow("SGR colon underline style") << QByteArray("\033[4:3;3mA") << QStringList{"A"} << QPoint(1, 0)
+                                               << QStringLiteral("0,0,36,%1,%2").arg(fg, bg) << QByteArray();
+    QTest::newRow("SGR colon underline off") << QByteArray("\033[4m\033[4:0mA") << QStringList{"A"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
     QTest::newRow("SGR true colour short") << QByteArray("\033[38;2;255;0mA") << QStringList{"A"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
     QTest::newRow("restore brings style back") << QByteArray("\033[31m\0337\033[0m\0338A") << QStringList{"A"} << QPoint(1, 0)
                                                << QStringLiteral("0,0,0,%1,%2").arg(rgb(ColorPalette::Red), bg) << QByteArray();
+    QTest::newRow("restore does not bring back the scrolling area") << numbered + "\0337\033[2;3r\0338\033[5H\nX"
+        << QStringList{"1", "2", "3", "4", "X"} << QPoint(1, 4) << QString() << QByteArray();
+    QTest::newRow("restore does not bring back tab stops") << QByteArray("\0337\033[3g\0338\tx") << QStringList{"         x"}
+                                                           << QPoint(9, 0) << QString() << QByteArray();
+    QTest::newRow("restore does not bring back auto-wrap") << QByteArray("\0337\033[?7l\03380123456789AB") << QStringList{"012345678B"}
+                                                           << QPoint(9, 0) << QString() << QByteArray();
+    QTest::newRow("restore brings back origin mode") << numbered + "\033[2;4r\033[?6h\0337\033[?6l\0338\033[HX"
+        << QStringList{"1", "X", "3", "4", "5"} << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("restore brings back character sets") << QByteArray("\033(0\0337\033(B\0338q") << QStringList{QString::fromUtf8("─")}
+                                                        << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("restore twice") << QByteArray("ab\0337x\0338y\0338z") << QStringList{"abz"} << QPoint(3, 0) << QString() << QByteArray();
+    QTest::newRow("restore without save goes home") << QByteArray("\033[31m\033[3;3H\0338A") << QStringList{"A"} << QPoint(1, 0)
+                                                    << plainAt(0, 0) << QByteArray();
+    QTest::newRow("reset string keeps the window") << QByteArray("ab\033[m\033[?7h\033[4l\033>\0337\033[r\033[?1;3;4;6l\0338c")
+                                                   << QStringList{"abc"} << QPoint(3, 0) << QString() << QByteArray();
+    QTest::newRow("memory lock") << numbered + "\033[3H\033l\033[5H\nX\033m\nY" << QStringList{"2", "4", "5", "X", " Y"}
+                                 << QPoint(2, 4) << QString() << QByteArray();
     QTest::newRow("private SGR is not SGR") << QByteArray("\033[>4;1mA") << QStringList{"A"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
 
     // Screens and modes
@@ -208,22 +274,39 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("back from alternate") << QByteArray("main\033[?1049h\033[Halt\033[?1049l") << QStringList{"main"} << QPoint(4, 0)
                                          << QString() << QByteArray();
     QTest::newRow("alternate 47") << QByteArray("main\033[?47hx\033[?47l") << QStringList{"main"} << QPoint(5, 0) << QString() << QByteArray();
+    QTest::newRow("alternate 47 keeps its content") << QByteArray("\033[?47hx\033[?47l\033[?47h") << QStringList{"x"} << QPoint(1, 0)
+                                                    << QString() << QByteArray();
+    QTest::newRow("alternate 1047 cleared on leaving") << QByteArray("\033[?1047hx\033[?1047l\033[?1047h") << QStringList{} << QPoint(1, 0)
+                                                       << QString() << QByteArray();
+    QTest::newRow("1049 cleared on entering") << QByteArray("\033[?47hx\033[?47l\033[?1049h") << QStringList{} << QPoint(1, 0)
+                                              << QString() << QByteArray();
+    QTest::newRow("smcup rmcup of the terminal type") << QByteArray("main\0337\033[?47h\033[Halt\033[2J\033[?47l\0338x")
+                                                      << QStringList{"mainx"} << QPoint(5, 0) << QString() << QByteArray();
+    QTest::newRow("column mode ignored") << QByteArray("ab\033[?3hc\033[?3ld") << QStringList{"abcd"} << QPoint(4, 0) << QString() << QByteArray();
     QTest::newRow("auto-wrap") << QByteArray("0123456789AB") << QStringList{"0123456789", "AB"} << QPoint(2, 1) << QString() << QByteArray();
     QTest::newRow("wrap waits for next character") << QByteArray("0123456789") << QStringList{"0123456789"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("CR after full row") << QByteArray("0123456789\rX") << QStringList{"X123456789"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("auto-wrap off") << QByteArray("\033[?7l0123456789AB") << QStringList{"012345678B"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("auto-wrap off near margin") << QByteArray("\033[?7l\033[8Gabcdef") << QStringList{"       abf"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("DEC line graphics") << QByteArray("\033(0lqk\033(Bq") << QStringList{QString::fromUtf8("┌─┐q")} << QPoint(4, 0) << QString() << QByteArray();
+    QTest::newRow("line graphics leave UTF-8 text alone") << QByteArray("\033(0q\xe4\xb8\xadq\033(B") << QStringList{QString::fromUtf8("─中─")}
+                                                          << QPoint(4, 0) << QString() << QByteArray();
     QTest::newRow("SO and SI") << QByteArray("\033)0\x0eq\x0fq") << QStringList{QString::fromUtf8("─q")} << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("national set") << QByteArray("\033(K{|}~\033(B~") << QStringList{QString::fromUtf8("äöüß~")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("hidden cursor mode") << QByteArray("\033[?25l\033[?12hx") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("newline mode") << QByteArray("\033[20hab\ncd\033[20l") << QStringList{"ab", "cd"} << QPoint(2, 1) << QString() << QByteArray();
 
     // Replies
-    QTest::newRow("primary DA") << QByteArray("\033[c") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[?6c");
-    QTest::newRow("primary DA 0") << QByteArray("\033[0c") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[?6c");
+    QTest::newRow("primary DA") << QByteArray("\033[c") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[?1;2c");
+    QTest::newRow("primary DA 0") << QByteArray("\033[0c") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[?1;2c");
     QTest::newRow("secondary DA") << QByteArray("\033[>c") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[>1;95;0c");
-    QTest::newRow("DSR no reply") << QByteArray("\033[6n") << QStringList{} << QPoint(0, 0) << QString() << QByteArray();
+    QTest::newRow("DSR status") << QByteArray("\033[5n") << QStringList{} << QPoint(0, 0) << QString() << QByteArray("\033[0n");
+    QTest::newRow("DSR cursor position") << QByteArray("\033[3;7H\033[6n") << QStringList{} << QPoint(6, 2) << QString() << QByteArray("\033[3;7R");
+    QTest::newRow("DSR cursor waiting at the margin") << QByteArray("0123456789\033[6n") << QStringList{"0123456789"} << QPoint(9, 0)
+                                                      << QString() << QByteArray("\033[1;10R");
+    QTest::newRow("DSR in origin mode") << QByteArray("\033[2;4r\033[?6h\033[2;3H\033[6n") << QStringList{} << QPoint(2, 2)
+                                        << QString() << QByteArray("\033[2;3R");
+    QTest::newRow("DEC DSR cursor position") << QByteArray("\033[2;2H\033[?6n") << QStringList{} << QPoint(1, 1) << QString() << QByteArray("\033[?2;2;1R");
 
     // What bash 5.2 sends around a prompt and a command, and strings we do not show
     QTest::newRow("bracketed paste from bash") << QByteArray("\033[?2004h$ ls\r\r\n\033[?2004l\rfile\r\n\033[?2004h$ ")
@@ -297,18 +380,40 @@ void tst_TerminalParser::unterminatedStringIsBounded()
     QCOMPARE(t.rows().first(), QStringLiteral("after"));
 }
 
+void tst_TerminalParser::scrollbackKeepsItsCapacity_data()
+{
+    QTest::addColumn<int>("limit"); // 0: the default
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("default") << 0 << 10100 << 10000;
+    QTest::newRow("500") << 500 << 600 << 500;
+}
+
 void tst_TerminalParser::scrollbackKeepsItsCapacity()
 {
+    QFETCH(int, limit);
+    QFETCH(int, lines);
+    QFETCH(int, rows);
     TerminalFixture t(80, 25);
-    for (int i = 0; i < 600; ++i)
-        t.feed(QByteArray::number(i) + "\r\n");
+    if (limit)
+        t.screen.setScrollbackLimit(limit);
+    QByteArray all;
+    for (int i = 0; i < lines; ++i)
+        all += QByteArray::number(i) + "\r\n";
+    t.feed(all);
     const QStringList scrollback = t.scrollback();
-    QCOMPARE(scrollback.size(), Screen::kScrollbackRows);
-    // 600 lines and the empty last row: rows 0-75 dropped, 76 the oldest kept.
-    QCOMPARE(scrollback.first(), QStringLiteral("76"));
-    QCOMPARE(scrollback.last(), QStringLiteral("575"));
-    QCOMPARE(t.rows().first(), QStringLiteral("576"));
+    QCOMPARE(scrollback.size(), rows);
+    // The lines and the empty last row: the oldest dropped, the newest on the screen.
+    const int firstOnScreen = lines - 24;
+    QCOMPARE(scrollback.first(), QString::number(firstOnScreen - rows));
+    QCOMPARE(scrollback.last(), QString::number(firstOnScreen - 1));
+    QCOMPARE(t.rows().first(), QString::number(firstOnScreen));
     QCOMPARE(t.cursor(), QPoint(0, 24));
+    QCOMPARE(t.screen.droppedLines(), qint64(firstOnScreen - rows));
+    // Lowering the limit drops the oldest rows at once.
+    t.screen.setScrollbackLimit(10);
+    QCOMPARE(t.scrollback().first(), QString::number(firstOnScreen - 10));
+    QCOMPARE(t.screen.droppedLines(), qint64(firstOnScreen - 10));
 }
 
 void tst_TerminalParser::alternateScreenKeepsNoScrollback()
@@ -324,20 +429,22 @@ void tst_TerminalParser::alternateScreenKeepsNoScrollback()
     QCOMPARE(t.scrollback(), QStringList());
 }
 
-void tst_TerminalParser::cursorStackIsBounded()
+void tst_TerminalParser::saveCursorKeepsOneStatePerScreen()
 {
+    // Save cursor overwrites one slot per screen; restore may be repeated and never grows
+    // anything, however often a program saves.
     TerminalFixture t(10, 5);
     QByteArray saves;
     for (int i = 0; i < 1000; ++i)
-        saves += "\0337";
+        saves += "\033[" + QByteArray::number(i % 5 + 1) + ";1H\0337";
     t.feed(saves);
-    QCOMPARE(t.screen.cursorCount(), Screen::kMaxSavedCursors);
-    // Restoring with nothing saved keeps the one cursor.
-    for (int i = 0; i < 1000; ++i)
-        t.feed("\0338");
-    QCOMPARE(t.screen.cursorCount(), 1);
-    t.feed("x");
-    QCOMPARE(t.rows().first(), QStringLiteral("x"));
+    t.feed("\033[1;1H\0338x\0338y");
+    QCOMPARE(t.rows(), padRows({"", "", "", "", "y"}));
+    // The alternate screen has its own slot; 1049 uses the primary one.
+    t.feed("\033[2;2H\0337\033[?1049h\033[4;4H\0337\033[1;1H\0338a\033[?1049lb");
+    QCOMPARE(t.cursor(), QPoint(2, 1));
+    t.feed("\033[?1049h\0338c");
+    QCOMPARE(t.cursor(), QPoint(4, 3));
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalParser)

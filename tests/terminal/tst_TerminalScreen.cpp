@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,6 +34,14 @@ private slots:
     void heightChange_data();
     void heightChange();
     void sizeNeverBelowOne();
+    void mouseEncoding_data();
+    void mouseEncoding();
+    void mouseModesFollowTheProgram();
+    void wheel_data();
+    void wheel();
+    void resizeDuringAlternateScreenKeepsPrimary_data();
+    void resizeDuringAlternateScreenKeepsPrimary();
+    void droppedLinesAreAnnounced();
     void dispatchHandsOutItemsPerRun();
     void longLineWithoutNewlineKeepsItemsBounded();
     void scrollbackPagesGetItemsWhenShown();
@@ -88,6 +97,10 @@ void tst_TerminalScreen::keyEncoding_data()
     QTest::newRow("non-ASCII") << QString::fromUtf8("é") << int(Qt::Key_Eacute) << none << false << QByteArray("\xc3\xa9");
     QTest::newRow("shift alone") << QString() << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false << QByteArray();
     QTest::newRow("control alone") << QString() << int(Qt::Key_Control) << ctrl << false << QByteArray();
+    QTest::newRow("shift+tab") << QString() << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false << QByteArray("\033[Z");
+    QTest::newRow("ctrl+space") << QStringLiteral(" ") << int(Qt::Key_Space) << ctrl << false << QByteArray(1, '\0');
+    QTest::newRow("F13") << QString() << int(Qt::Key_F13) << none << false << QByteArray("\033[25~");
+    QTest::newRow("F20") << QString() << int(Qt::Key_F20) << none << false << QByteArray("\033[34~");
     QTest::newRow("unknown without text") << QString() << int(Qt::Key_unknown) << none << false << QByteArray();
 }
 
@@ -250,6 +263,159 @@ void tst_TerminalScreen::heightChange()
     t.screen.setHeight(5);
     QCOMPARE(t.scrollback(), QStringList());
     QCOMPARE(t.rows().mid(0, 2 + scrollback.size()), scrollback + rows);
+}
+
+void tst_TerminalScreen::mouseEncoding_data()
+{
+    QTest::addColumn<int>("tracking");
+    QTest::addColumn<bool>("sgr");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("bytes");
+    const int press = Screen::MousePress;
+    const int release = Screen::MouseRelease;
+    const int move = Screen::MouseMove;
+    const int none = Qt::NoModifier;
+    QTest::newRow("off") << int(Screen::MouseOff) << false << press << 0 << QPoint(0, 0) << none << QByteArray();
+    QTest::newRow("1000 press") << int(Screen::MouseButtons) << false << press << 0 << QPoint(4, 2) << none << QByteArray("\033[M %#");
+    QTest::newRow("1000 release is button 3") << int(Screen::MouseButtons) << false << release << 2 << QPoint(0, 0) << none << QByteArray("\033[M#!!");
+    QTest::newRow("1000 right with ctrl") << int(Screen::MouseButtons) << false << press << 2 << QPoint(0, 0) << int(Qt::ControlModifier)
+                                          << QByteArray("\033[M2!!");
+    QTest::newRow("1000 motion not reported") << int(Screen::MouseButtons) << false << move << 0 << QPoint(1, 1) << none << QByteArray();
+    QTest::newRow("1000 beyond 223 columns") << int(Screen::MouseButtons) << false << press << 0 << QPoint(223, 0) << none << QByteArray();
+    QTest::newRow("1002 drag") << int(Screen::MouseDrag) << false << move << 0 << QPoint(1, 1) << none << QByteArray("\033[M@\"\"");
+    QTest::newRow("1002 motion without button") << int(Screen::MouseDrag) << false << move << -1 << QPoint(1, 1) << none << QByteArray();
+    QTest::newRow("1003 motion without button") << int(Screen::MouseAnyMotion) << true << move << -1 << QPoint(1, 1) << none
+                                                << QByteArray("\033[<35;2;2M");
+    QTest::newRow("1006 press") << int(Screen::MouseButtons) << true << press << 1 << QPoint(299, 99) << int(Qt::ShiftModifier)
+                                << QByteArray("\033[<5;300;100M");
+    QTest::newRow("1006 release keeps the button") << int(Screen::MouseButtons) << true << release << 2 << QPoint(0, 0) << none
+                                                   << QByteArray("\033[<2;1;1m");
+    QTest::newRow("1006 wheel down") << int(Screen::MouseButtons) << true << press << 65 << QPoint(3, 4) << none << QByteArray("\033[<65;4;5M");
+    QTest::newRow("wheel has no release") << int(Screen::MouseButtons) << true << release << 64 << QPoint(3, 4) << none << QByteArray();
+    QTest::newRow("X10 press without modifiers") << int(Screen::MouseX10) << false << press << 0 << QPoint(0, 0) << int(Qt::ControlModifier)
+                                                 << QByteArray("\033[M !!");
+    QTest::newRow("X10 no release") << int(Screen::MouseX10) << false << release << 0 << QPoint(0, 0) << none << QByteArray();
+}
+
+void tst_TerminalScreen::mouseEncoding()
+{
+    QFETCH(int, tracking);
+    QFETCH(bool, sgr);
+    QFETCH(int, action);
+    QFETCH(int, button);
+    QFETCH(QPoint, cell);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Screen::encodeMouse(Screen::MouseTracking(tracking), sgr, Screen::MouseAction(action), button, cell.x(), cell.y(),
+                                 Qt::KeyboardModifiers(modifiers)),
+             bytes);
+}
+
+void tst_TerminalScreen::mouseModesFollowTheProgram()
+{
+    TerminalFixture t(20, 5);
+    QSignalSpy changed(&t.screen, &Screen::mouseModeChanged);
+    QVERIFY(!t.screen.mouseReporting());
+    t.feed("\033[?1000h\033[?1006h");
+    QCOMPARE(t.screen.mouseTracking(), Screen::MouseButtons);
+    QVERIFY(t.screen.sgrMouse());
+    t.feed("\033[?1002h");
+    QCOMPARE(t.screen.mouseTracking(), Screen::MouseDrag);
+    // Switching off a mode that is not the current one leaves the current one.
+    t.feed("\033[?1000l");
+    QCOMPARE(t.screen.mouseTracking(), Screen::MouseDrag);
+    t.feed("\033[?1002l\033[?1006l");
+    QVERIFY(!t.screen.mouseReporting());
+    QVERIFY(!t.screen.sgrMouse());
+    QCOMPARE(changed.count(), 3);
+}
+
+void tst_TerminalScreen::wheel_data()
+{
+    QTest::addColumn<QByteArray>("modes");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("shell: the view scrolls") << QByteArray() << 2 << false << QByteArray();
+    QTest::newRow("pager: arrow keys") << QByteArray("\033[?1049h") << 3 << true << QByteArray("\033[A\033[A\033[A");
+    QTest::newRow("pager, application keys, down") << QByteArray("\033[?1049h\033[?1h") << -2 << true << QByteArray("\033OB\033OB");
+    QTest::newRow("mouse tracking: buttons 64 and 65") << QByteArray("\033[?1049h\033[?1000h\033[?1006h") << -1 << true
+                                                       << QByteArray("\033[<65;3;2M");
+    QTest::newRow("mouse tracking on the primary screen") << QByteArray("\033[?1000h") << 1 << true << QByteArray("\033[M`#\"");
+}
+
+void tst_TerminalScreen::wheel()
+{
+    QFETCH(QByteArray, modes);
+    QFETCH(int, steps);
+    QFETCH(bool, taken);
+    QFETCH(QByteArray, sent);
+    TerminalFixture t(20, 5);
+    t.screen.start(QDir::tempPath(), QStringLiteral("/bin/cat"), {});
+    t.feed(modes);
+    QCOMPARE(t.screen.sendWheel(steps, 2, 1, Qt::NoModifier), taken);
+    QCOMPARE(t.sent, sent);
+}
+
+void tst_TerminalScreen::resizeDuringAlternateScreenKeepsPrimary_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::newRow("shorter") << 3 << 10;
+    QTest::newRow("taller") << 8 << 10;
+    QTest::newRow("shorter and narrower") << 2 << 6;
+    QTest::newRow("shorter and wider") << 3 << 14;
+}
+
+void tst_TerminalScreen::resizeDuringAlternateScreenKeepsPrimary()
+{
+    // A shell with output on every row and the cursor on its last line starts a full-screen
+    // program, the window changes size, the program ends: every line of the shell is still
+    // there (on the screen or in the scrollback) and the prompt is where the cursor is.
+    QFETCH(int, height);
+    QFETCH(int, width);
+    TerminalFixture t(10, 5);
+    t.feed("one\r\ntwo\r\nthree\r\nfour\r\n$ vi");
+    t.feed("\033[?1049h\033[H\033[2Jfull screen\033[5;1H~");
+    t.screen.setHeight(height);
+    t.screen.setWidth(width);
+    QVERIFY(t.screen.isAlternateScreen());
+    // The alternate screen is cut, not re-wrapped: its program redraws it.
+    QCOMPARE(t.rows().first(), QStringLiteral("full screen").left(std::min(width, 10)));
+    t.feed("\033[?1049l");
+    const QStringList all = t.scrollback() + t.rows();
+    const QStringList expected{"one", "two", "three", "four", "$ vi"};
+    QString joined = all.join(QLatin1Char('|'));
+    for (const QString &line : expected)
+        QVERIFY2(joined.contains(line), qPrintable(joined));
+    QCOMPARE(t.rows().at(t.cursor().y()), QStringLiteral("$ vi"));
+    QCOMPARE(t.cursor().x(), 4);
+    QCOMPARE(t.rows().size(), height);
+}
+
+void tst_TerminalScreen::droppedLinesAreAnnounced()
+{
+    // A view scrolled back keeps its place by the rows dropped from the top of a full
+    // scrollback; a scrollback that is not full drops nothing.
+    TerminalFixture t(10, 5);
+    t.screen.setScrollbackLimit(20);
+    QSignalSpy dropped(&t.screen, &Screen::scrollbackDropped);
+    QByteArray lines;
+    for (int i = 0; i < 24; ++i)
+        lines += QByteArray::number(i) + "\r\n";
+    t.feed(lines);
+    t.screen.dispatchNow();
+    QCOMPARE(dropped.count(), 0);
+    t.feed("24\r\n25\r\n26\r\n");
+    t.screen.dispatchNow();
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.first().first().toInt(), 3);
+    QCOMPARE(t.scrollback().first(), QStringLiteral("3"));
+    t.screen.dispatchNow();
+    QCOMPARE(dropped.count(), 1);
 }
 
 void tst_TerminalScreen::sizeNeverBelowOne()

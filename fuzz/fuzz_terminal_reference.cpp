@@ -1,0 +1,181 @@
+// Differential fuzzing of the parser and screen model against the reference emulator: the
+// same bytes go to both, at a size chosen by the input, in two pieces for us and whole for
+// the reference; any difference in a cell, the cursor or the scrollback stops the run (the
+// cases where we differ on purpose are accounted for by the comparison, see
+// tests/terminal/ReferenceTerminal.h).
+//
+// Half of the inputs are taken as raw bytes; the other half are read as a program of tokens
+// (text in several scripts, wide and combining characters, controls, and escape sequences
+// with small parameters), which reaches the interesting states far sooner than raw bytes.
+#include "tests/terminal/ReferenceTerminal.h"
+
+#include "TerminalFuzzing.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char *const kText[] = {"a", "Z", " ", "0", "~", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "e",
+                             "\xef\xbc\xa1", "\xd0\x96", "\xe2\x94\x80", "\xea\xb0\x80", "ab", "xyz"};
+const char *const kControls[] = {"\r", "\n", "\b", "\t", "\x0e", "\x0f", "\x0b", "\x0c", "\x07"};
+const char *const kEscapes[] = {"\0337", "\0338", "\033D", "\033E", "\033M", "\033H", "\033(0", "\033(B", "\033)0",
+                                "\033=", "\033>"};
+const char kCsiFinals[] = "@ABCDEFGHIJKLMPSTXZ`acdefghlmnr";
+const int kDecModes[] = {1, 6, 7, 25, 47, 1047, 1048, 1049, 2004, 1000, 1002, 1006, 12};
+
+// Valid UTF-8 without combining marks: the two place a mark differently when it does not
+// directly follow its character in the middle of a row (after a control, a cursor movement,
+// or a character in the last column, where the reference starts a new cell and we join it to
+// the character, as xterm does). Marks are covered by the recorded sessions and parser tests.
+std::string cleanText(const char *bytes, size_t size)
+{
+    const QVector<uint> text = QString::fromUtf8(bytes, int(size)).toUcs4();
+    QVector<uint> kept;
+    for (uint c : text) {
+        if (CharacterWidth::of(c) == 0)
+            continue;
+        kept.push_back(c);
+    }
+    return QString::fromUcs4(kept.constData(), kept.size()).toUtf8().toStdString();
+}
+
+// After inserting or deleting lines or characters and after erasing, xterm (and we) end a
+// pending wrap and IL/DL go to the first column; the reference keeps both. A carriage return
+// after each of those sequences makes both agree again without hiding what they did.
+std::string returnAfterEdits(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 3, "\033#8") == 0) {
+            // DECALN: we fill with E in the default colours, the reference in the pen's. Dropped.
+            i += 2;
+            continue;
+        }
+        out += in[i];
+        if (in[i] == '\n' || in[i] == '\v' || in[i] == '\f') {
+            // A line feed ends a pending wrap for us (DEC, xterm); the reference keeps it.
+            out += '\r';
+            continue;
+        }
+        if (in[i] != '\033' || i + 1 >= in.size() || in[i + 1] != '[')
+            continue;
+        size_t j = i + 2;
+        while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && static_cast<unsigned char>(in[j]) <= 0x3f)
+            ++j;
+        bool malformed = false;
+        for (size_t k = i + 3; k < j; ++k)
+            malformed = malformed || (in[k] >= '<' && in[k] <= '?');
+        if (malformed) {
+            // A private marker after the first parameter byte: xterm (and we) ignore the
+            // sequence up to its final byte, as DEC's parser does; the reference abandons it
+            // at the marker and shows the final byte as text. Dropped.
+            out.pop_back();
+            i = j;
+            continue;
+        }
+        if (j < in.size() && (in[j] == 's' || in[j] == 'u' || in[j] == 'b')) {
+            // CSI s and CSI u: we (as xterm without left and right margins) save and restore
+            // the cursor; the reference sets margins and homes the cursor. CSI b (repeat the
+            // last character, not part of the terminal type) hangs the reference when nothing
+            // was written before it. Dropped.
+            out.pop_back();
+            i = j;
+            continue;
+        }
+        if (j < in.size() && std::strchr("LM@PXJK", in[j]) && in[j] != 0) {
+            out.append(in, i + 1, j - i);
+            out += '\r';
+            i = j;
+        }
+    }
+    return out;
+}
+
+std::string tokens(const uint8_t *data, size_t size)
+{
+    std::string out;
+    size_t i = 0;
+    auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
+    while (i < size) {
+        const unsigned kind = next() % 8;
+        switch (kind) {
+        case 0: case 1: case 2: {
+            const unsigned n = 1 + next() % 6;
+            const char *text = kText[next() % (sizeof kText / sizeof *kText)];
+            for (unsigned k = 0; k < n; ++k)
+                out += text;
+            break;
+        }
+        case 3:
+            out += kControls[next() % (sizeof kControls / sizeof *kControls)];
+            break;
+        case 4:
+            out += kEscapes[next() % (sizeof kEscapes / sizeof *kEscapes)];
+            break;
+        case 5: case 6: {
+            out += "\033[";
+            const unsigned count = next() % 3;
+            for (unsigned k = 0; k < count; ++k) {
+                if (k)
+                    out += ';';
+                const unsigned v = next();
+                if (v % 5)
+                    out += std::to_string(v % 30);
+            }
+            out += kCsiFinals[next() % (sizeof kCsiFinals - 1)];
+            break;
+        }
+        default: {
+            const unsigned v = next();
+            if (v % 3 == 0) {
+                out += "\033[?" + std::to_string(kDecModes[next() % (sizeof kDecModes / sizeof *kDecModes)]) + (v & 8 ? 'h' : 'l');
+            } else if (v % 3 == 1) {
+                out += "\033[" + std::to_string(next() % 110) + ";" + std::to_string(next() % 110) + "m";
+            } else {
+                out += "\033[38;5;" + std::to_string(next()) + (v & 8 ? ";48:2:1:2:3m" : "m");
+            }
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    const int columns = 3 + data[0] % 30;
+    const int rows = 2 + data[1] % 12;
+    const bool raw = data[2] & 1;
+    // Raw bytes are made valid UTF-8 first: both sides show broken sequences as U+FFFD, but
+    // not always as many of them (the parser tests cover broken input on their own).
+    // A save cursor first: restoring what was never saved gives the reference black text.
+    const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
+    const std::string bytes = "\0337" + returnAfterEdits(input);
+    const size_t split = bytes.empty() ? 0 : data[3] % (bytes.size() + 1);
+
+    Screen ours;
+    ours.setWidth(columns);
+    ours.setHeight(rows);
+    ours.parser().parse(bytes.data(), split);
+    ours.parser().parse(bytes.data() + split, bytes.size() - split);
+    ReferenceTerminal reference(rows, columns);
+    reference.feed(bytes.data(), bytes.size());
+
+    const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);
+    if (!difference.isEmpty()) {
+        std::fprintf(stderr, "%dx%d input:", columns, rows);
+        for (unsigned char c : bytes)
+            std::fprintf(stderr, c >= 0x20 && c < 0x7f && c != '\\' ? "%c" : "\\x%02x", c);
+        std::fprintf(stderr, "\ndifference: %s\n", qPrintable(difference));
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,202 @@
+// Our parser and screen model against the reference emulator on recorded output of real
+// programs (tests/terminal/sessions, made by record-sessions.py): after every chunk the
+// program printed, and after every change of the window size, every cell (text, width,
+// colours, attributes), the cursor and the scrollback must agree.
+//
+// Where we differ from the reference on purpose, the comparison accounts for it:
+//
+// | Case                                   | Ours (as xterm)                       | Reference                          |
+// |----------------------------------------|---------------------------------------|------------------------------------|
+// | Colours of erased cells                | default colours (no bce in the type)  | the current pen's colours          |
+// | Faint (SGR 2)                          | kept as an attribute                  | not kept: not compared             |
+// | Wide character cut in two by a write,  | the other half becomes a blank        | a stray half stays, and a narrow   |
+// | an erase, an insert or a delete        |                                       | character before it counts as wide |
+// | Combining marks per cell               | two                                   | five (only two compared)           |
+// | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
+// |                                        |                                       | shorter than the narrower width)   |
+// | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
+// | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
+// | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
+// |                                        | character sets; one slot per screen   | visibility; one slot               |
+// | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
+// | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
+// | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
+// |                                        | stray byte                            | valid UTF-8                        |
+// | Restore cursor and visibility          | visibility is not saved (xterm)       | saved and restored: compared only  |
+// |                                        |                                       | in the sessions, not when fuzzing  |
+// | LF, VT, FF with a wrap pending         | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | IL, DL                                 | cursor to the first column            | cursor stays (fuzzer adds a CR)    |
+// | Erase, insert or delete with a wrap    | the pending wrap ends                 | still pending (fuzzer adds a CR)   |
+// | pending at the margin                  |                                       |                                    |
+// | DL on the top line                     | the line is gone                      | kept in the scrollback (fuzzer     |
+// |                                        |                                       | compares the screen only)          |
+// | CSI with a private marker after the    | ignored up to the final byte          | abandoned at the marker, the final |
+// | first parameter byte (CSI 4 ? N)       | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | Combining mark after a character in    | joined to that character              | a new cell on the next row (the    |
+// | the last column, or not right after    |                                       | fuzzer sends no marks)             |
+// | its character                          |                                       |                                    |
+// | DECALN (ESC # 8)                       | E in the default colours              | E in the pen's colours (dropped)   |
+// | CSI b (repeat character)               | ignored (not in the terminal type)    | repeats; hangs with nothing before |
+// | CSI s, CSI u                           | save, restore cursor (no left and     | margins set, cursor home (dropped  |
+// |                                        | right margins)                        | by the fuzzer)                     |
+// | Restore cursor without a save          | home, default colours                 | black text (fuzzer saves first)    |
+// | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
+// | filled a row from column 0 (2 columns) |                                       | columns)                           |
+// | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
+// | CSI broken by controls and a private  | ignored up to the final byte          | abandoned; still to be sorted out  |
+// | marker after them                      |                                       | (the fuzzer stops here)            |
+// | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
+// | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
+#include "ReferenceTerminal.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QtTest>
+
+namespace {
+
+struct Record
+{
+    QByteArray data;
+    int rows = 0; // a resize when > 0
+    int columns = 0;
+};
+
+QList<Record> readRecording(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    const QByteArray all = file.readAll();
+    QList<Record> records;
+    int at = 0;
+    while (at < all.size()) {
+        const int end = all.indexOf('\n', at);
+        if (end < 0) {
+            *error = QStringLiteral("truncated header at %1").arg(at);
+            return {};
+        }
+        const QList<QByteArray> header = all.mid(at, end - at).split(' ');
+        at = end + 1;
+        Record record;
+        if (header.size() == 2 && header[0] == "data") {
+            const int length = header[1].toInt();
+            record.data = all.mid(at, length);
+            at += length;
+        } else if (header.size() == 3 && header[0] == "resize") {
+            record.rows = header[1].toInt();
+            record.columns = header[2].toInt();
+        } else {
+            *error = QStringLiteral("bad header at %1").arg(at);
+            return {};
+        }
+        records << record;
+    }
+    return records;
+}
+
+QString sessionsFolder()
+{
+    return QStringLiteral(LORVANE_TERMINAL_SESSIONS);
+}
+
+}
+
+class tst_TerminalReference : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordedSession_data();
+    void recordedSession();
+    void splitAnywhereGivesTheSameScreen_data();
+    void splitAnywhereGivesTheSameScreen();
+};
+
+void tst_TerminalReference::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("term.*=false"));
+}
+
+void tst_TerminalReference::recordedSession_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList names{"bash_readline", "vim_scroll_split", "less", "git_log_graph", "progress_bar", "cjk_emoji",
+                            "resize_alternate"};
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << QDir(sessionsFolder()).filePath(name + QStringLiteral(".rec"));
+}
+
+void tst_TerminalReference::recordedSession()
+{
+    QFETCH(QString, path);
+    QString error;
+    const QList<Record> records = readRecording(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!records.isEmpty());
+
+    Screen ours;
+    ours.setWidth(80);
+    ours.setHeight(24);
+    ReferenceTerminal reference(24, 80);
+    ScreenComparison comparison(ours);
+    int index = 0;
+    for (const Record &record : records) {
+        if (record.rows > 0) {
+            ours.setHeight(record.rows);
+            ours.setWidth(record.columns);
+            reference.resize(record.rows, record.columns);
+        } else {
+            ours.parser().parse(record.data.constData(), size_t(record.data.size()));
+            reference.feed(record.data.constData(), size_t(record.data.size()));
+        }
+        const QString difference = comparison.firstDifference(reference);
+        if (!difference.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("record %1 of %2 (%3): %4")
+                                 .arg(index)
+                                 .arg(records.size())
+                                 .arg(record.rows > 0 ? QStringLiteral("resize") : QString::fromLatin1(record.data.left(60).toPercentEncoding(" /:;[]")),
+                                      difference)));
+        }
+        ++index;
+    }
+}
+
+void tst_TerminalReference::splitAnywhereGivesTheSameScreen_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &name : {QStringLiteral("cjk_emoji"), QStringLiteral("progress_bar")})
+        QTest::newRow(qPrintable(name)) << QDir(sessionsFolder()).filePath(name + QStringLiteral(".rec"));
+}
+
+void tst_TerminalReference::splitAnywhereGivesTheSameScreen()
+{
+    // The reads of a real terminal end anywhere: inside a UTF-8 character, an escape
+    // sequence or a combining mark's character. Fed in pieces of every size from 1 to 7 bytes,
+    // the session must end on the same screen as the reference fed it whole.
+    QFETCH(QString, path);
+    QString error;
+    QByteArray all;
+    for (const Record &record : readRecording(path, &error))
+        all += record.data;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ReferenceTerminal reference(24, 80);
+    reference.feed(all.constData(), size_t(all.size()));
+    for (int piece = 1; piece <= 7; ++piece) {
+        Screen ours;
+        ours.setWidth(80);
+        ours.setHeight(24);
+        for (int at = 0; at < all.size(); at += piece)
+            ours.parser().parse(all.constData() + at, size_t(std::min(piece, int(all.size()) - at)));
+        const QString difference = ScreenComparison(ours).firstDifference(reference);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(difference)));
+    }
+}
+
+LORVANE_TEST_GUI_MAIN(tst_TerminalReference)
+#include "tst_TerminalReference.moc"
