@@ -66,6 +66,8 @@ void Bootstrap::setIdentity()
     QCoreApplication::setOrganizationName(QStringLiteral("tarnholt"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tarnholt"));
     QCoreApplication::setApplicationName(QStringLiteral("Lorvane"));
+    // Lets the desktop match the windows with the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LORVANE_APP_ID));
 }
 
 void registerQmlTypes()

@@ -278,10 +278,15 @@ Window {
         enabled: typeof theState.startLoadRepository === "function"
         onActivated: theState.startLoadRepository()
     }
-    Shortcut { key: "F7"; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
+    // The issue tracker and the download page only when the build names them.
+    Shortcut {
+        key: "F7"
+        enabled: theState.issueTrackerUrl !== undefined && theState.issueTrackerUrl !== ""
+        onActivated: Qt.openUrlExternally(theState.issueTrackerUrl)
+    }
     Shortcut {
         key: "F3"
-        enabled: theState.downloadUrl !== undefined
+        enabled: theState.downloadUrl !== undefined && theState.downloadUrl !== ""
         onActivated: Qt.openUrlExternally(theState.downloadUrl)
     }
     // Text inputs and the terminal keep these keys (Ctrl+W deletes a word in a shell).

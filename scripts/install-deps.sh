@@ -15,6 +15,7 @@ packages=(
   libkf5coreaddons-dev
   xvfb xauth
   libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
+  libqt5svg5-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -5,9 +5,11 @@
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/workflows/TinyHttpServer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
@@ -57,8 +59,23 @@ void makeChooserRepository()
     rememberRepository(app.path(), true);
 }
 
+// The overview project with tools configured, and an update server offering a newer version.
+void makeToolsRepository(TinyHttpServer *server)
+{
+    makeOverviewRepository();
+    const QString path = QUrl(QSettings().value(QStringLiteral("loadedURL")).toString()).toLocalFile();
+    auto work = testsupport::ScratchRepo::wrap(path);
+    work.git({"config", "guitool.Open in editor.cmd", "editor $FILENAME +$LINE"});
+    work.git({"config", "guitool.Open in editor.needsfile", "yes"});
+    work.git({"config", "guitool.Blame.cmd", "blame $FILENAME"});
+    work.git({"config", "guitool.Blame.needsfile", "yes"});
+    work.git({"config", "guitool.Run tests.cmd", "make check"});
+    if (server->listen())
+        qputenv("LORVANE_UPDATE_URL", server->url().toUtf8());
+}
+
 // Settings and repositories a scene needs before the program starts.
-void prepareScene(const QString &scene)
+void prepareScene(const QString &scene, TinyHttpServer *server)
 {
     lorvane::Bootstrap::setIdentity();
     QSettings().setValue(QStringLiteral("showHelpOverlay"), scene == QLatin1String("start"));
@@ -66,6 +83,8 @@ void prepareScene(const QString &scene)
         makeOverviewRepository();
     else if (scene == QLatin1String("chooser"))
         makeChooserRepository();
+    else if (scene == QLatin1String("tools") || scene == QLatin1String("difftools"))
+        makeToolsRepository(server);
 }
 
 bool waitForOverview(AppState *state)
@@ -86,6 +105,24 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
     } else if (scene == QLatin1String("clone")) {
         testsupport::clickItem(window, QStringLiteral("guideCloneRepository"));
         testsupport::typeInto(window, QStringLiteral("cloneAddress"), QStringLiteral("https://example.org/team/project.git"));
+    } else if (scene == QLatin1String("tools")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("updateLink")) != nullptr; }, 10000);
+        testsupport::findItem(window, QStringLiteral("headLineTools"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+    } else if (scene == QLatin1String("difftools")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFile")) != nullptr; }, 10000);
+        testsupport::clickItem(window, QStringLiteral("diffFile"));
+        QQuickItem *text = nullptr;
+        QTest::qWaitFor([&] { return (text = testsupport::findItem(window, QStringLiteral("diffTextBody"))) != nullptr; },
+                        10000);
+        if (!text)
+            return false;
+        const QPointF line = text->mapToScene(QPointF(text->width() / 3, text->height() * 0.6));
+        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, line.toPoint());
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
@@ -118,7 +155,8 @@ int main(int argc, char **argv)
         parser.showHelp(2);
 
     const QString scene = parser.value(QStringLiteral("scene"));
-    prepareScene(scene);
+    TinyHttpServer server("200 OK", "Lorvane-v999.0.0.tar.gz");
+    prepareScene(scene, &server);
 
     lorvane::Bootstrap bootstrap;
     if (!bootstrap.start())
