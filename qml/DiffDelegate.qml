@@ -107,7 +107,7 @@ Column {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
                 if (mouse.button === Qt.RightButton) {
-                    fileMenu.createObject(bar).popup()
+                    fileMenu.createObject(bar, {owner: delegate}).popup()
                     return
                 }
                 if (delegate.diffModel)
@@ -119,22 +119,24 @@ Column {
             Menu {
                 id: menu
                 objectName: "diffFileMenu"
+                // The file's row. (Inside a menu, `delegate` names the menu's own property.)
+                property Item owner: null
                 // A character position in the diff text when opened from there, else -1.
                 property int position: -1
                 onClosed: destroy()
-                MenuItem { text: "Copy Filename"; onTriggered: clipboard.text = delegate.path }
+                MenuItem { text: "Copy Filename"; onTriggered: clipboard.text = menu.owner.path }
                 // The configured tools for this file (conflict tools for a conflicted one).
                 Instantiator {
-                    model: delegate.conflict ? theState.conflictToolsModel : theState.fileToolsModel
+                    model: menu.owner.conflict ? theState.conflictToolsModel : theState.fileToolsModel
                     delegate: MenuItem {
                         objectName: "diffFileTool:" + model.toolName
                         text: model.toolName
                         Accessible.name: model.toolName
                         onTriggered: {
-                            if (menu.position >= 0 && delegate.diffModel)
-                                theState.invokeToolPosition(model.toolName, delegate.diffModel, delegate.row, menu.position)
+                            if (menu.position >= 0 && menu.owner.diffModel)
+                                theState.invokeToolPosition(model.toolName, menu.owner.diffModel, menu.owner.row, menu.position)
                             else
-                                theState.invokeTool(model.toolName, delegate.path)
+                                theState.invokeTool(model.toolName, menu.owner.path)
                         }
                     }
                     onObjectAdded: menu.insertItem(index + 1, object)
@@ -169,7 +171,7 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: fileMenu.createObject(bar, {position: diffText.positionAt(mouse.x, mouse.y)}).popup()
+                    onClicked: fileMenu.createObject(bar, {owner: delegate, position: diffText.positionAt(mouse.x, mouse.y)}).popup()
                 }
             }
         }

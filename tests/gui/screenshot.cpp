@@ -108,18 +108,18 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
     } else if (scene == QLatin1String("tools")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
-        QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("updateLink")) != nullptr; }, 10000);
-        testsupport::findItem(window, QStringLiteral("headLineTools"))->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *tools = testsupport::findItem(window, QStringLiteral("headLineTools"));
+        if (!tools || !QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("updateLink")); }, 10000))
+            return false;
+        tools->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Return);
     } else if (scene == QLatin1String("difftools")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
-        QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFile")) != nullptr; }, 10000);
-        testsupport::clickItem(window, QStringLiteral("diffFile"));
         QQuickItem *text = nullptr;
-        QTest::qWaitFor([&] { return (text = testsupport::findItem(window, QStringLiteral("diffTextBody"))) != nullptr; },
-                        10000);
-        if (!text)
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFile")); }, 10000)
+            || !testsupport::clickItem(window, QStringLiteral("diffFile"))
+            || !QTest::qWaitFor([&] { return (text = testsupport::findItem(window, QStringLiteral("diffTextBody"))); }, 10000))
             return false;
         const QPointF line = text->mapToScene(QPointF(text->width() / 3, text->height() * 0.6));
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, line.toPoint());

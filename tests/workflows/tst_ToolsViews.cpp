@@ -117,6 +117,8 @@ void TestToolsViews::initTestCase()
     settings.sync();
 
     m_guard = new testsupport::WarningGuard;
+    // The test's branch has no upstream; the load logs that.
+    m_guard->allow(QStringLiteral("Git::trackingBranch(): get branch remote"));
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -130,7 +132,7 @@ void TestToolsViews::cleanupTestCase()
     delete m_bootstrap;
     delete m_repo;
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QCOMPARE(m_guard->warnings(), QStringList());
+    QVERIFY2(m_guard->warnings().isEmpty(), qPrintable(m_guard->warnings().join(QLatin1Char('\n'))));
     delete m_guard;
 }
 
@@ -149,7 +151,7 @@ QQuickItem *TestToolsViews::findAnywhere(QQuickItem *root, const QString &name)
 bool TestToolsViews::choose(const QString &entry)
 {
     QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = findAnywhere(window()->contentItem()->parentItem(), entry)) != nullptr
+    if (!QTest::qWaitFor([&] { return (item = findAnywhere(window()->contentItem(), entry)) != nullptr
                                       && item->height() > 0; }, 5000))
         return false;
     QTest::qWait(300); // the menu's opening transition
