@@ -171,7 +171,8 @@ Column {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: fileMenu.createObject(bar, {owner: delegate, position: diffText.positionAt(mouse.x, mouse.y)}).popup()
+                    onClicked: fileMenu.createObject(bar, {owner: delegate, position: diffText.positionAt(mouse.x, mouse.y)})
+                                   .popup(diffText, mouse.x, mouse.y)
                 }
             }
         }
