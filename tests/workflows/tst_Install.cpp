@@ -1,5 +1,6 @@
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/workflows/Recorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,17 +42,6 @@ private:
 
 namespace {
 const QString kAppId = QStringLiteral(LORVANE_APP_ID);
-
-QString writeScript(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(text);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
 }
 
 QString TestInstall::run(const QString &program, const QStringList &arguments, int *exitCode)
@@ -179,7 +169,7 @@ void TestInstall::installedProgramRunsItsTerminal()
     }
     // The "shell" notes where it runs and which program started it, then keeps the terminal open.
     const QString record = testsupport::makeTempDir(QStringLiteral("shell")) + QStringLiteral("/record");
-    const QString shell = writeScript(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/shell"),
+    const QString shell = recorder::writeExecutable(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/shell"),
                                       "#!/bin/sh\n"
                                       "{ printf '%s\\0' \"$(pwd -P)\" \"$(readlink /proc/$PPID/exe)\"; } > \"$SHELL_RECORD.part\"\n"
                                       "mv \"$SHELL_RECORD.part\" \"$SHELL_RECORD\"\n"
@@ -213,12 +203,7 @@ void TestInstall::installedProgramRunsItsTerminal()
     }, 60000);
     QVERIFY2(ran && lorvane.state() == QProcess::Running, qPrintable(log()));
 
-    QFile file(record);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QStringList fields;
-    for (const QByteArray &field : file.readAll().split('\0'))
-        if (!field.isEmpty())
-            fields << QString::fromUtf8(field);
+    const QStringList fields = recorder::read(record);
     QCOMPARE(fields, (QStringList{QDir(repo.path()).canonicalPath(),
                                   QDir(m_prefix).canonicalPath() + QStringLiteral("/libexec/lorvane/TermRelay")}));
 

@@ -4,6 +4,7 @@
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
+#include "tests/workflows/Recorder.h"
 #include "tests/workflows/TinyHttpServer.h"
 
 #include <QApplication>
@@ -56,17 +57,6 @@ private:
 };
 
 namespace {
-QString writeScript(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(text);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
 QString urlOf(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString();
@@ -87,9 +77,8 @@ void TestToolsViews::initTestCase()
 
     m_record = testsupport::makeTempDir(QStringLiteral("records")) + QStringLiteral("/record");
     qputenv("TOOL_RECORD", QFile::encodeName(m_record));
-    const QString recorder = m_recorder = writeScript(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/recorder"),
-                                         "#!/bin/sh\n{ printf '%s\\0' \"$(pwd -P)\" \"$@\"; } > \"$TOOL_RECORD.part\"\n"
-                                         "mv \"$TOOL_RECORD.part\" \"$TOOL_RECORD\"\n");
+    const QString recorder = m_recorder = recorder::writeExecutable(
+        testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/recorder"), recorder::script());
     QVERIFY(!recorder.isEmpty());
 
     // A change in two hunks, with non-ASCII text above the second one.
@@ -164,15 +153,8 @@ QStringList TestToolsViews::waitForRecord()
 {
     if (!QTest::qWaitFor([this] { return QFile::exists(m_record); }, 20000))
         return {QStringLiteral("<the tool did not run>")};
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList fields;
-    for (const QByteArray &field : file.readAll().split('\0'))
-        fields << QString::fromUtf8(field);
-    file.remove();
-    if (!fields.isEmpty() && fields.last().isEmpty())
-        fields.removeLast();
+    const QStringList fields = recorder::read(m_record);
+    QFile::remove(m_record);
     return fields;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/app/RepositoryHarness.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/workflows/Recorder.h"
 #include "workflows/ToolsWorkflow.h"
 
 #include <QAbstractItemModel>
@@ -49,42 +50,12 @@ private:
     int m_records = 0;
 };
 
-namespace {
-const char kRecorder[] = "#!/bin/sh\n"
-                         "# Writes its working folder and arguments, NUL-separated, to $TOOL_RECORD.\n"
-                         "{ printf '%s\\0' \"$(pwd -P)\"; printf '%s\\0' \"$@\"; } > \"$TOOL_RECORD.part\"\n"
-                         "mv \"$TOOL_RECORD.part\" \"$TOOL_RECORD\"\n";
-
-QString writeScript(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(text);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-QStringList readRecord(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList fields;
-    for (const QByteArray &field : file.readAll().split('\0'))
-        fields << QString::fromUtf8(field);
-    if (!fields.isEmpty() && fields.last().isEmpty())
-        fields.removeLast();
-    return fields;
-}
-}
-
 void TestToolsWorkflow::initTestCase()
 {
     git_libgit2_init();
     m_recordDir = testsupport::makeTempDir(QStringLiteral("records"));
-    m_recorder = writeScript(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/record tool"), kRecorder);
+    m_recorder = recorder::writeExecutable(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/record tool"),
+                                           recorder::script());
     QVERIFY(!m_recorder.isEmpty());
 }
 
@@ -95,7 +66,7 @@ QStringList TestToolsWorkflow::runRecorded(const std::function<void()> &invoke)
     invoke();
     if (!QTest::qWaitFor([&] { return QFile::exists(record); }, 20000))
         return {QStringLiteral("<the tool did not run>")};
-    return readRecord(record);
+    return recorder::read(record);
 }
 
 void TestToolsWorkflow::configure(ScratchRepo &repo, const QString &tool, const QMap<QString, QString> &keys)
@@ -422,9 +393,7 @@ void TestToolsWorkflow::externalTerminalAndFileManager()
     // Each fake program records its own name first.
     const QString bin = testsupport::makeTempDir(QStringLiteral("desktop-bin"));
     for (const QString &program : programs) {
-        QVERIFY(!writeScript(bin + QLatin1Char('/') + program,
-                             "#!/bin/sh\n{ printf '%s\\0' \"" + program.toUtf8() + "\" \"$(pwd -P)\" \"$@\"; } > "
-                             "\"$TOOL_RECORD.part\"\n/bin/mv \"$TOOL_RECORD.part\" \"$TOOL_RECORD\"\n")
+        QVERIFY(!recorder::writeExecutable(bin + QLatin1Char('/') + program, recorder::script("TOOL_RECORD", program.toUtf8()))
                      .isEmpty());
     }
     const QByteArray path = qgetenv("PATH");
