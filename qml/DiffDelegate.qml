@@ -124,7 +124,11 @@ Column {
                 // A character position in the diff text when opened from there, else -1.
                 property int position: -1
                 onClosed: destroy()
-                MenuItem { text: "Copy Filename"; onTriggered: clipboard.text = menu.owner.path }
+                MenuItem {
+                    objectName: "diffFileCopyName"
+                    text: "Copy Filename"
+                    onTriggered: clipboard.text = menu.owner.path
+                }
                 // The configured tools for this file (conflict tools for a conflicted one).
                 Instantiator {
                     model: menu.owner.conflict ? theState.conflictToolsModel : theState.fileToolsModel

@@ -8,6 +8,7 @@
 #include "tests/workflows/TinyHttpServer.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -232,6 +233,11 @@ void TestToolsViews::toolFromAPositionInTheDiff()
     QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, barCentre);
     QVERIFY(choose(QStringLiteral("diffFileTool:Open at line")));
     QCOMPARE(waitForRecord(), (QStringList{root, file, "--line", "0"}));
+    // The same menu copies the file's name.
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, barCentre);
+    QVERIFY(choose(QStringLiteral("diffFileCopyName")));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("notes ü.txt"));
 
     // Opened, a right click on a line of the rendered diff starts the tool at that line.
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, barCentre);

@@ -34,6 +34,7 @@ private slots:
     void toolsThatCannotStart_data();
     void toolsThatCannotStart();
     void repositoryToolGetsTheRepositoryFolder();
+    void conflictToolAtALineOfAConflictedFile();
     void externalTerminalAndFileManager_data();
     void externalTerminalAndFileManager();
 
@@ -349,6 +350,31 @@ void TestToolsWorkflow::repositoryToolGetsTheRepositoryFolder()
     const QString root = QDir(repo.path()).canonicalPath();
     QCOMPARE(runRecorded([&] { harness.state()->invokeTool(QStringLiteral("Build all"), QString()); }),
              (QStringList{root, "--in", root, "0"}));
+}
+
+void TestToolsWorkflow::conflictToolAtALineOfAConflictedFile()
+{
+    ScratchRepo repo(QStringLiteral("conflicted"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    repo.conflict(QStringLiteral("both.txt"));
+    configure(repo, QStringLiteral("Resolve"),
+              {{"cmd", "'" + m_recorder + "' $FILENAME:$LINE"}, {"needsfile", "yes"}, {"filter", "conflict"}});
+    RepositoryHarness harness;
+    QVERIFY(harness.addAndSelect(repo.path()));
+    load(harness);
+    DiffModel *model = harness.diffModel();
+    QVERIFY(QTest::qWaitFor([&] { return model->completed(); }, 30000));
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(model->diffAt(0)->conflict());
+    QCOMPARE(names(harness.state()->conflictToolsModel()), QStringList{"Resolve|" + QString(QChar(0xf059))});
+
+    // The working file holds the conflict markers; "theirs" is its fourth line.
+    const QString diff = QString::fromUtf8(model->diffAt(0)->diff());
+    const int position = diff.indexOf(QStringLiteral("theirs\n"));
+    QVERIFY2(position >= 0, qPrintable(diff));
+    const QString root = QDir(repo.path()).canonicalPath();
+    QCOMPARE(runRecorded([&] { harness.state()->invokeToolPosition(QStringLiteral("Resolve"), model, 0, position); }),
+             (QStringList{root, root + QStringLiteral("/both.txt:4")}));
 }
 
 void TestToolsWorkflow::externalTerminalAndFileManager_data()
