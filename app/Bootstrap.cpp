@@ -265,7 +265,7 @@ int runApplication(int argc, char **argv)
         // built is then handled by the event loop as a normal quit.
         platform::quitEventLoopOnTermination();
         if (bootstrap.start())
-            code = app.exec();
+            code = platform::terminationRequested() ? 0 : app.exec();
         bootstrap.shutDown();
     }
     return code;

@@ -30,7 +30,16 @@ foreach(hook Lorvane--ask-pass-hook Lorvane--ask-yesno-hook)
   endif()
 endforeach()
 
-install(FILES ${LORVANE_DESKTOP_DIR}/${LORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry names the installed program by its full path, so a menu can start it even when the
+# prefix's bin folder (for example ~/.local/bin) is not on the desktop session's PATH. The path is
+# known only when installing (`cmake --install --prefix` may change it), so the entry is written then.
+set(LORVANE_DESKTOP_ENTRY ${CMAKE_BINARY_DIR}/desktop/${LORVANE_APP_ID}.desktop)
+install(CODE "
+  set(LORVANE_DESKTOP_IN \"${LORVANE_DESKTOP_DIR}/${LORVANE_APP_ID}.desktop.in\")
+  set(LORVANE_DESKTOP_OUT \"${LORVANE_DESKTOP_ENTRY}\")
+  set(LORVANE_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/DesktopEntry.cmake)
+install(FILES ${LORVANE_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LORVANE_DESKTOP_DIR}/${LORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${LORVANE_DESKTOP_DIR}/${LORVANE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

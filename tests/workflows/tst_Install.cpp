@@ -127,11 +127,11 @@ void TestInstall::desktopFilesValidate()
                  && !output.contains(QLatin1String("error"), Qt::CaseInsensitive),
              qPrintable(output));
 
-    // The entry starts the installed program by the name the metadata gives for it.
+    // The entry starts the installed program, wherever the prefix's bin folder is.
     if (validator == QLatin1String("desktop-file-validate")) {
         QSettings entry(m_prefix + file.arg(kAppId), QSettings::IniFormat);
         entry.beginGroup(QStringLiteral("Desktop Entry"));
-        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("Lorvane"));
+        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), m_prefix + QStringLiteral("/bin/Lorvane"));
         QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), kAppId);
     }
 }
@@ -173,7 +173,7 @@ void TestInstall::installedProgramRunsItsTerminal()
                                       "#!/bin/sh\n"
                                       "{ printf '%s\\0' \"$(pwd -P)\" \"$(readlink /proc/$PPID/exe)\"; } > \"$SHELL_RECORD.part\"\n"
                                       "mv \"$SHELL_RECORD.part\" \"$SHELL_RECORD\"\n"
-                                      "exec cat > /dev/null\n");
+                                      "exec sleep 600\n");
     QVERIFY(!shell.isEmpty());
 
     QProcess lorvane;
@@ -182,11 +182,14 @@ void TestInstall::installedProgramRunsItsTerminal()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnholt.scanning.debug=true"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("tarnholt.scanning.debug=true\ntarnholt.ptyhost.debug=true"));
     environment.insert(QStringLiteral("SHELL"), shell);
     environment.insert(QStringLiteral("SHELL_RECORD"), record);
     lorvane.setProcessEnvironment(environment);
     lorvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Nothing reads its standard output here; a pipe nobody empties would stop it once full.
+    lorvane.setStandardOutputFile(QProcess::nullDevice());
     // Started from somewhere else than the build, so nothing can be found beside the build's programs.
     lorvane.setWorkingDirectory(dataHome);
     lorvane.start(m_prefix + QStringLiteral("/bin/Lorvane"), QStringList());
