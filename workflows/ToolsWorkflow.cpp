@@ -52,7 +52,15 @@ ToolsWorkflow::ToolsWorkflow(WorkflowHost *host, QObject *parent)
 {
 }
 
-ToolsWorkflow::~ToolsWorkflow() = default;
+ToolsWorkflow::~ToolsWorkflow()
+{
+    // A tool still running goes on after the program ends, so its process object is left to
+    // it. One that has just ended is released here: its end would not be seen any more.
+    for (const QPointer<QProcess> &process : qAsConst(m_processes)) {
+        if (process && (process->state() == QProcess::NotRunning || process->waitForFinished(200)))
+            delete process;
+    }
+}
 
 QVariant ToolsWorkflow::fileToolsModel() const
 {
@@ -268,6 +276,8 @@ bool ToolsWorkflow::startTool(const QString &name, const QMap<QString, QString> 
         if (error == QProcess::FailedToStart)
             process->deleteLater();
     });
+    m_processes.removeAll(nullptr);
+    m_processes.append(process);
     process->start(program, words);
     return true;
 }

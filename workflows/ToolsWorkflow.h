@@ -3,7 +3,9 @@
 #include "git/Git.h"
 
 #include <QMap>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QVariant>
@@ -69,4 +71,6 @@ private:
     QStandardItemModel *m_fileToolsModel;
     QStandardItemModel *m_conflictToolsModel;
     QStandardItemModel *m_repositoryToolsModel;
+    // Started tools; each releases itself when it ends.
+    QList<QPointer<QProcess>> m_processes;
 };
