@@ -57,6 +57,7 @@ void ActionLoadRepository::start()
     m_path = model->currentPath();
     // Branch, merge and push-state checks of the workflows run here, before the reads.
     m_state->updateCurrentRepositoryStatus();
+    m_state->refillTools(m_path);
 
     // From here on only later switches of amending save or restore the commit form.
     m_state->setAppliedAmendState(m_state->amendCommit());

@@ -41,6 +41,7 @@ AppState::AppState(QObject *parent)
     connect(this, &AppState::mainStateChanged, this, &AppState::mainStateBaseChanged);
     initRepositories();
     initializeAskHookServer();
+    initToolsAndVersionCheck();
 }
 
 AppState::~AppState()
@@ -368,16 +369,6 @@ QString AppState::getAllNeatIcon()
 {
     // fa-check-circle of the icon font.
     return QString(QChar(0xf058));
-}
-
-void AppState::onOpenExternalTerminal()
-{
-    qInfo("Terminal open not implemented.");
-}
-
-void AppState::onOpenExternalFileManager()
-{
-    qInfo("File manager open not implemented.");
 }
 
 void AppState::terminalOut(const QString &text)

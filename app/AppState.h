@@ -27,6 +27,8 @@ class RepositoryModel;
 class UserAction;
 class UserActionDeferrable;
 class TerminalOutput;
+class ToolsWorkflow;
+class VersionCheck;
 
 // The one object through which the views see and drive the program (`theState`).
 // The core lives in app/AppState.cpp. Each workflow is a class of its own under workflows/,
@@ -75,6 +77,14 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
     // Properties of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+    Q_PROPERTY(QVariant fileToolsModel READ fileToolsModel NOTIFY fileToolsModelChanged)
+    Q_PROPERTY(QVariant conflictToolsModel READ conflictToolsModel NOTIFY conflictToolsModelChanged)
+    Q_PROPERTY(QVariant repositoryToolsModel READ repositoryToolsModel NOTIFY repositoryToolsModelChanged)
+    Q_PROPERTY(bool newVersionAvailable READ newVersionAvailable NOTIFY newVersionAvailableChanged)
+    Q_PROPERTY(QString downloadUrl READ downloadUrl CONSTANT)
+    Q_PROPERTY(QString issueTrackerUrl READ issueTrackerUrl CONSTANT)
+    Q_PROPERTY(QString chatUrl READ chatUrl CONSTANT)
+    Q_PROPERTY(QString feedbackUrl READ feedbackUrl CONSTANT)
 
 
 public:
@@ -139,7 +149,7 @@ public:
     QString statusLine() const { return m_statusLine; }
     void setStatusLine(const QString &text) override;
     bool statusLineErrorLatched() const { return m_errorLatch; }
-    void clearStatusLineError() { m_errorLatch = false; }
+    void clearStatusLineError() override { m_errorLatch = false; }
     int progress() const { return m_progress; }
     void setProgress(int value);
     QString progressName() const { return m_progressName; }
@@ -254,6 +264,19 @@ public:
     AskPassServer *askPassServer() const { return m_askPassServer; }
 
     // Members of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+    // (AppStateTools.cpp)
+    QVariant fileToolsModel() const;
+    QVariant conflictToolsModel() const;
+    QVariant repositoryToolsModel() const;
+    // Every load of the repository reads its tools again.
+    void refillTools(const QString &repositoryPath);
+    bool newVersionAvailable() const;
+    QString downloadUrl() const;
+    QString issueTrackerUrl() const;
+    QString chatUrl() const;
+    QString feedbackUrl() const;
+    ToolsWorkflow *toolsWorkflow() const { return m_toolsWorkflow; }
+    VersionCheck *versionCheck() const { return m_versionCheck; }
 
 
 public slots:
@@ -300,6 +323,9 @@ public slots:
     // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
     // Slots of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+    void invokeTool(QString tool, QString filename);
+    void invokeToolPosition(QString tool, DiffModel *model, int index, int position);
+    void startCheckIfNewVersionAvailable();
 
 
 signals:
@@ -342,6 +368,10 @@ signals:
     // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
     // Signals of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+    void fileToolsModelChanged();
+    void conflictToolsModelChanged();
+    void repositoryToolsModelChanged();
+    void newVersionAvailableChanged();
 
 
 private slots:
@@ -427,5 +457,8 @@ private:
     AskPassServer *m_askPassServer = nullptr;
 
     // Workflow objects of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
+    void initToolsAndVersionCheck();
+    ToolsWorkflow *m_toolsWorkflow = nullptr;
+    VersionCheck *m_versionCheck = nullptr;
 
 };

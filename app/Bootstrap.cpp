@@ -71,6 +71,8 @@ void Bootstrap::setIdentity()
     QCoreApplication::setOrganizationName(QStringLiteral("tarnholt"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tarnholt"));
     QCoreApplication::setApplicationName(QStringLiteral("Lorvane"));
+    // Lets the desktop match the windows with the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LORVANE_APP_ID));
 }
 
 void registerQmlTypes()
@@ -285,7 +287,7 @@ int runApplication(int argc, char **argv)
         // built is then handled by the event loop as a normal quit.
         platform::quitEventLoopOnTermination();
         if (bootstrap.start())
-            code = app.exec();
+            code = platform::terminationRequested() ? 0 : app.exec();
         bootstrap.shutDown();
     }
     return code;

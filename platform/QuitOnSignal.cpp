@@ -9,6 +9,7 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+bool g_requested = false;
 
 void onSignal(int)
 {
@@ -28,6 +29,7 @@ void lorvane::platform::quitEventLoopOnTermination()
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte;
         [[maybe_unused]] ssize_t n = ::read(g_pipe[0], &byte, 1);
+        g_requested = true;
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -36,4 +38,9 @@ void lorvane::platform::quitEventLoopOnTermination()
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
+}
+
+bool lorvane::platform::terminationRequested()
+{
+    return g_requested;
 }

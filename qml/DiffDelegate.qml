@@ -1,3 +1,4 @@
+import QtQml 2.15
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import tarnholt 1.0
@@ -104,7 +105,7 @@ Column {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
                 if (mouse.button === Qt.RightButton) {
-                    fileMenu.createObject(bar).popup()
+                    fileMenu.createObject(bar, {owner: delegate}).popup()
                     return
                 }
                 if (delegate.diffModel)
@@ -114,8 +115,35 @@ Column {
         Component {
             id: fileMenu
             Menu {
+                id: menu
+                objectName: "diffFileMenu"
+                // The file's row. (Inside a menu, `delegate` names the menu's own property.)
+                property Item owner: null
+                // A character position in the diff text when opened from there, else -1.
+                property int position: -1
                 onClosed: destroy()
-                MenuItem { text: "Copy Filename"; onTriggered: clipboard.text = delegate.path }
+                MenuItem {
+                    objectName: "diffFileCopyName"
+                    text: "Copy Filename"
+                    onTriggered: clipboard.text = menu.owner.path
+                }
+                // The configured tools for this file (conflict tools for a conflicted one).
+                Instantiator {
+                    model: menu.owner.conflict ? theState.conflictToolsModel : theState.fileToolsModel
+                    delegate: MenuItem {
+                        objectName: "diffFileTool:" + model.toolName
+                        text: model.toolName
+                        Accessible.name: model.toolName
+                        onTriggered: {
+                            if (menu.position >= 0 && menu.owner.diffModel)
+                                theState.invokeToolPosition(model.toolName, menu.owner.diffModel, menu.owner.row, menu.position)
+                            else
+                                theState.invokeTool(model.toolName, menu.owner.path)
+                        }
+                    }
+                    onObjectAdded: menu.insertItem(index + 1, object)
+                    onObjectRemoved: menu.removeItem(object)
+                }
                 Clipboard { id: clipboard }
             }
         }
@@ -128,17 +156,26 @@ Column {
             width: delegate.width
             height: diffText.height + 12 * Scaling.dpr
             color: Colors.diffBackground
-            Text {
+            TextEdit {
                 id: diffText
+                objectName: "diffTextBody"
                 x: 8 * Scaling.dpr
                 y: 6 * Scaling.dpr
                 width: parent.width - 16 * Scaling.dpr
+                readOnly: true
                 text: delegate.diff
-                textFormat: Text.RichText
-                wrapMode: Text.WrapAnywhere
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.WrapAnywhere
                 font.family: theState.fixedFont()
                 font.pixelSize: 13 * Scaling.dpr
                 color: Colors.brightText
+                // The file's menu, with the tools started at the line under the pointer.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: fileMenu.createObject(bar, {owner: delegate, position: diffText.positionAt(mouse.x, mouse.y)})
+                                   .popup(diffText, mouse.x, mouse.y)
+                }
             }
         }
     }

@@ -1,3 +1,4 @@
+import QtQml 2.15
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "Style"
@@ -161,28 +162,74 @@ Rectangle {
                     color: Colors.brightTextOpaque
                 }
             }
-            Column {
+            // The repository's own tools (configured without a file), the terminal and the file manager.
+            Item {
+                id: toolsButton
                 objectName: "headLineTools"
-                // The entries only log on this platform until the tools land.
-                visible: headLine.has("invokeTool")
-                FontIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: FontAwesome.Icon.desktop
-                    size: 18
+                visible: Qt.platform.os === "linux" && headLine.has("onOpenExternalTerminal")
+                width: toolsColumn.width
+                height: toolsColumn.height
+                activeFocusOnTab: true
+                Accessible.role: Accessible.ButtonMenu
+                Accessible.name: "Tools"
+                Accessible.description: "Tools of the repository, terminal and file manager"
+                function openMenu() {
+                    toolsMenu.createObject(headLine).popup(toolsButton, 0, toolsButton.height)
                 }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Tools"
-                    font.pixelSize: 11 * Scaling.dpr
-                    color: Colors.brightTextOpaque
+                Keys.onReturnPressed: openMenu()
+                Keys.onEnterPressed: openMenu()
+                Keys.onSpacePressed: openMenu()
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -3 * Scaling.dpr
+                    radius: 3 * Scaling.dpr
+                    color: "transparent"
+                    border.color: "#96ff56"
+                    border.width: Math.max(1, Scaling.dpr)
+                    visible: toolsButton.activeFocus
                 }
-                TapHandler { onTapped: toolsMenu.createObject(headLine).popup() }
+                Column {
+                    id: toolsColumn
+                    FontIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: FontAwesome.Icon.desktop
+                        size: 18
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Tools"
+                        font.pixelSize: 11 * Scaling.dpr
+                        color: Colors.brightTextOpaque
+                    }
+                }
+                TapHandler { onTapped: toolsButton.openMenu() }
                 Component {
                     id: toolsMenu
                     Menu {
+                        id: menu
+                        objectName: "headLineToolsMenu"
                         onClosed: destroy()
-                        MenuItem { text: "Terminal"; onTriggered: theState.onOpenExternalTerminal() }
-                        MenuItem { text: "File Manager"; onTriggered: theState.onOpenExternalFileManager() }
+                        Instantiator {
+                            model: theState.repositoryToolsModel
+                            delegate: MenuItem {
+                                objectName: "headLineTool:" + model.toolName
+                                text: model.toolName
+                                Accessible.name: model.toolName
+                                onTriggered: theState.invokeTool(model.toolName, "")
+                            }
+                            onObjectAdded: menu.insertItem(index, object)
+                            onObjectRemoved: menu.removeItem(object)
+                        }
+                        MenuItem {
+                            objectName: "headLineToolTerminal"
+                            text: "Terminal"
+                            onTriggered: theState.onOpenExternalTerminal()
+                        }
+                        MenuItem {
+                            objectName: "headLineToolFileManager"
+                            text: "File Manager"
+                            onTriggered: theState.onOpenExternalFileManager()
+                        }
                     }
                 }
             }
@@ -211,6 +258,43 @@ Rectangle {
                 sourceSize.width: width
                 sourceSize.height: height
                 source: "qrc:/images/branch-bright.png"
+            }
+        }
+
+        // Shown when the update server offers a newer version; opens its download page.
+        Text {
+            id: updateLink
+            objectName: "updateLink"
+            anchors.right: logo.left
+            anchors.rightMargin: 16 * Scaling.dpr
+            anchors.verticalCenter: parent.verticalCenter
+            visible: theState.newVersionAvailable === true && theState.downloadUrl !== undefined
+                     && theState.downloadUrl !== ""
+            text: "Update\nAvailable"
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 12 * Scaling.dpr
+            font.underline: updateMouse.containsMouse
+            color: "#9999ff"
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Link
+            Accessible.name: "Update available: open the download page"
+            Keys.onReturnPressed: Qt.openUrlExternally(theState.downloadUrl)
+            Keys.onEnterPressed: Qt.openUrlExternally(theState.downloadUrl)
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3 * Scaling.dpr
+                radius: 3 * Scaling.dpr
+                color: "transparent"
+                border.color: "#9999ff"
+                border.width: Math.max(1, Scaling.dpr)
+                visible: updateLink.activeFocus
+            }
+            MouseArea {
+                id: updateMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: Qt.openUrlExternally(theState.downloadUrl)
             }
         }
 

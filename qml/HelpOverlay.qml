@@ -7,9 +7,14 @@ Rectangle {
     signal clicked()
     color: Qt.rgba(0, 0, 0, 0.8)
 
-    readonly property string issueTracker: "https://lorvane.tarnholt.org/issues"
-    readonly property string chat: "https://lorvane.tarnholt.org/chat"
-    readonly property string feedback: "mailto:feedback@lorvane.tarnholt.org"
+    // Addresses the build names; an empty one is not shown.
+    function address(name) { return theState[name] !== undefined ? theState[name] : "" }
+    readonly property string issueTracker: address("issueTrackerUrl")
+    readonly property string downloadPage: address("downloadUrl")
+    readonly property string chat: address("chatUrl")
+    readonly property string feedback: address("feedbackUrl")
+    readonly property string shortcuts: (issueTracker !== "" ? ["F7 - Bugtracker"] : [])
+                                        .concat(downloadPage !== "" ? ["F3 - Downloadpage"] : []).join("\n")
 
     function logFileUrl() {
         var path = theState.logFilePath.replace(/\\/g, "/")
@@ -38,12 +43,15 @@ Rectangle {
             color: Colors.brightText
         }
         Text {
+            visible: overlay.shortcuts !== ""
             text: "Please note the following shortcuts:"
             font.pixelSize: 16 * Scaling.dpr
             color: Colors.brightText
         }
         Text {
-            text: "F7 - Bugtracker\nF3 - Downloadpage"
+            objectName: "helpShortcuts"
+            visible: overlay.shortcuts !== ""
+            text: overlay.shortcuts
             font.pixelSize: 16 * Scaling.dpr
             color: Colors.brightText
         }
@@ -58,18 +66,26 @@ Rectangle {
         Row {
             spacing: 30 * Scaling.dpr
             Text {
+                objectName: "helpChatLink"
+                visible: overlay.chat !== ""
                 text: "<a href=\"" + overlay.chat + "\">Community chat</a>"
                 textFormat: Text.StyledText
                 linkColor: "#9999ff"
                 font.pixelSize: 16 * Scaling.dpr
-                onLinkActivated: Qt.openUrlExternally(link)
+                Accessible.role: Accessible.Link
+                Accessible.name: "Community chat"
+                onLinkActivated: Qt.openUrlExternally(overlay.chat)
             }
             Text {
+                objectName: "helpFeedbackLink"
+                visible: overlay.feedback !== ""
                 text: "<a href=\"" + overlay.feedback + "\">Send feedback</a>"
                 textFormat: Text.StyledText
                 linkColor: "#9999ff"
                 font.pixelSize: 16 * Scaling.dpr
-                onLinkActivated: Qt.openUrlExternally(link)
+                Accessible.role: Accessible.Link
+                Accessible.name: "Send feedback"
+                onLinkActivated: Qt.openUrlExternally(overlay.feedback)
             }
         }
     }

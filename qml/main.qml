@@ -280,10 +280,15 @@ Window {
         enabled: typeof theState.startLoadRepository === "function" && !footer.terminalFocused
         onActivated: theState.startLoadRepository()
     }
-    Shortcut { key: "F7"; enabled: !footer.terminalFocused; onActivated: Qt.openUrlExternally("https://lorvane.tarnholt.org/issues") }
+    // The issue tracker and the download page only when the build names them.
+    Shortcut {
+        key: "F7"
+        enabled: theState.issueTrackerUrl !== undefined && theState.issueTrackerUrl !== "" && !footer.terminalFocused
+        onActivated: Qt.openUrlExternally(theState.issueTrackerUrl)
+    }
     Shortcut {
         key: "F3"
-        enabled: !!theState.downloadUrl && !footer.terminalFocused
+        enabled: theState.downloadUrl !== undefined && theState.downloadUrl !== "" && !footer.terminalFocused
         onActivated: Qt.openUrlExternally(theState.downloadUrl)
     }
     // Text inputs and the terminal keep these keys (Ctrl+W deletes a word in a shell).

@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
   lighttpd openssh-server openssh-client
+  libqt5svg5-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -5,7 +5,9 @@
 # DPI of 144 (what a desktop set to 150 % gives programs, and what changes the views' dpr).
 # Scenes: start (first start, help overlay), guide, overview (log and an open diff),
 # chooser (a project with a submodule), clone, question, waiting, password (a prompt of git),
-# and the footer's terminal: terminal-vim, terminal-cjk, terminal-selection. SCENES="a b" picks some;
+# tools (head-line tools menu and update link), difftools (the tools of a file, from a line of
+# its diff), and the footer's terminal: terminal-vim, terminal-cjk, terminal-selection.
+# SCENES="a b" picks some.
 # BUILD_DIR chooses the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,7 @@ build=${BUILD_DIR:-$here/build}
 out=${1:-$build/screenshots}
 mkdir -p "$out"
 cmake --build "$build" --target lorvane_screenshot Lorvane >/dev/null
-scenes=${SCENES:-start guide overview chooser clone question waiting password}
+scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools}
 for scale in ${SCALES:-1 1.5}; do
   env=()
   case $scale in

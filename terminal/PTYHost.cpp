@@ -1,8 +1,8 @@
 #include "terminal/PTYHost.h"
 
+#include "platform/HelperProgram.h"
 #include "terminal/TerminalLogging.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -58,7 +58,7 @@ QString PTYHost::relayProgram()
 {
     if (!relayProgramOverride().isEmpty())
         return relayProgramOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/TermRelay");
+    return lorvane::platform::HelperProgram::path(QStringLiteral("TermRelay"));
 }
 
 bool PTYHost::isConnected() const

@@ -42,7 +42,7 @@ public:
     QString connectionName() const { return m_name; }
     QProcess *process() const { return m_process; }
 
-    // The TermRelay executable; by default the one beside the application.
+    // The TermRelay executable; by default the installed one, or the one beside a built program.
     static void setRelayProgram(const QString &path);
     static QString relayProgram();
 

@@ -5,6 +5,7 @@
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/workflows/TinyHttpServer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -80,10 +81,23 @@ void makeTerminalRepository()
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     qputenv("SHELL", QFile::encodeName(shell));
+// The overview project with tools configured, and an update server offering a newer version.
+void makeToolsRepository(TinyHttpServer *server)
+{
+    makeOverviewRepository();
+    const QString path = QUrl(QSettings().value(QStringLiteral("loadedURL")).toString()).toLocalFile();
+    auto work = testsupport::ScratchRepo::wrap(path);
+    work.git({"config", "guitool.Open in editor.cmd", "editor $FILENAME +$LINE"});
+    work.git({"config", "guitool.Open in editor.needsfile", "yes"});
+    work.git({"config", "guitool.Blame.cmd", "blame $FILENAME"});
+    work.git({"config", "guitool.Blame.needsfile", "yes"});
+    work.git({"config", "guitool.Run tests.cmd", "make check"});
+    if (server->listen())
+        qputenv("LORVANE_UPDATE_URL", server->url().toUtf8());
 }
 
 // Settings and repositories a scene needs before the program starts.
-void prepareScene(const QString &scene)
+void prepareScene(const QString &scene, TinyHttpServer *server)
 {
     lorvane::Bootstrap::setIdentity();
     QSettings().setValue(QStringLiteral("showHelpOverlay"), scene == QLatin1String("start"));
@@ -93,6 +107,8 @@ void prepareScene(const QString &scene)
         makeChooserRepository();
     else if (scene.startsWith(QLatin1String("terminal")))
         makeTerminalRepository();
+    else if (scene == QLatin1String("tools") || scene == QLatin1String("difftools"))
+        makeToolsRepository(server);
 }
 
 bool waitForOverview(AppState *state)
@@ -113,6 +129,24 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
     } else if (scene == QLatin1String("clone")) {
         testsupport::clickItem(window, QStringLiteral("guideCloneRepository"));
         testsupport::typeInto(window, QStringLiteral("cloneAddress"), QStringLiteral("https://example.org/team/project.git"));
+    } else if (scene == QLatin1String("tools")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        QQuickItem *tools = testsupport::findItem(window, QStringLiteral("headLineTools"));
+        if (!tools || !QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("updateLink")); }, 10000))
+            return false;
+        tools->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+    } else if (scene == QLatin1String("difftools")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        QQuickItem *text = nullptr;
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFile")); }, 10000)
+            || !testsupport::clickItem(window, QStringLiteral("diffFile"))
+            || !QTest::qWaitFor([&] { return (text = testsupport::findItem(window, QStringLiteral("diffTextBody"))); }, 10000))
+            return false;
+        const QPointF line = text->mapToScene(QPointF(text->width() / 3, text->height() * 0.6));
+        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, line.toPoint());
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
@@ -182,7 +216,8 @@ int main(int argc, char **argv)
         parser.showHelp(2);
 
     const QString scene = parser.value(QStringLiteral("scene"));
-    prepareScene(scene);
+    TinyHttpServer server("200 OK", "Lorvane-v999.0.0.tar.gz");
+    prepareScene(scene, &server);
 
     lorvane::Bootstrap bootstrap;
     if (!bootstrap.start())

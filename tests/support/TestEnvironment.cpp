@@ -44,6 +44,10 @@ void isolateEnvironment()
     qunsetenv("GIT_DIR");
     qunsetenv("GIT_WORK_TREE");
     qunsetenv("GIT_INDEX_FILE");
+    // A build configured with the project's web addresses must not reach them from a test: set
+    // but empty switches each off (tests that want one point it at their own local server).
+    for (const char *address : {"LORVANE_UPDATE_URL", "LORVANE_ISSUE_TRACKER_URL", "LORVANE_CHAT_URL", "LORVANE_FEEDBACK_URL"})
+        qputenv(address, QByteArray());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setEnv("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
