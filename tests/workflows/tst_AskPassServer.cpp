@@ -71,6 +71,7 @@ public:
     void showView(View) override {}
     void resetMainState() override {}
     void setWaitingView(bool, const QString &) override {}
+    void clearStatusLineError() override {}
     void terminalOut(const QString &) override {}
     void terminalOutFinish() override {}
     DiffModel *diffModel() const override { return nullptr; }
