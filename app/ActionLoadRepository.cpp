@@ -6,6 +6,7 @@
 #include "models/LogModel.h"
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
+#include "workflows/CommitWorkflow.h"
 
 #include <QFile>
 
@@ -59,7 +60,7 @@ void ActionLoadRepository::start()
     m_state->updateCurrentRepositoryStatus();
 
     // From here on only later switches of amending save or restore the commit form.
-    m_state->m_appliedAmendState = m_state->amendCommit();
+    m_state->commitWorkflow()->markAmendStateApplied();
     startReadingDiffs(m_path);
     startReadingRefs();
     if (m_result != ResultRunning)
@@ -75,7 +76,8 @@ void ActionLoadRepository::startReadingDiffs(const QString &path)
         model->startReadingDiff();
     }
     if (DiffModel *model = m_state->workDirDiffModel()) {
-        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedFilter(path));
+        // Working tree against the index, as its single-file re-reads and the ranges staged from it.
+        setDiffReadingCode(model, m_state, path, {}, false, DiffModel::untrackedFilter(path));
         model->startReadingDiff();
     }
     if (DiffModel *model = m_state->stagingDiffModel()) {

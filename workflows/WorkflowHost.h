@@ -59,6 +59,8 @@ public:
     // The view in the action area.
     virtual void showView(View view) = 0;
     virtual void resetMainState() = 0;
+    // Shows the waiting view while `owner` (an action) lives longer than half a second.
+    virtual void showWaitingScreen(QObject *owner, const QString &text) = 0;
 
     // The command log in the terminal pane.
     virtual void terminalOut(const QString &text) = 0;
