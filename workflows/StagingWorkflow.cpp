@@ -6,6 +6,7 @@
 #include "workflows/WorkflowHost.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSharedPointer>
 
 StagingWorkflow::StagingWorkflow(WorkflowHost *host, std::function<bool()> amending, QObject *parent)
@@ -129,10 +130,19 @@ void StagingWorkflow::diffsUpdateFile(const QByteArray &path)
             continue;
         DiffModel *model = target.model;
         const DiffModel::StatusFilter filter = target.filter;
+        ++m_updates;
+        const QPointer<StagingWorkflow> self(this);
+        auto finished = [self](bool) {
+            if (self)
+                --self->m_updates;
+        };
         diffUpdateOne(environment, repository, model, path, target.arguments,
-                      [environment, repository, model, path, filter](bool ok) {
-                          if (ok && filter)
-                              statusUpdateOne(environment, repository, model, {literal(path)}, filter, nullptr);
+                      [self, environment, repository, model, path, filter, finished](bool ok) {
+                          // Another repository may have been opened meanwhile: its rows are not this file's.
+                          if (ok && filter && self && self->m_host->repositoryPath() == repository)
+                              statusUpdateOne(environment, repository, model, {literal(path)}, filter, finished);
+                          else
+                              finished(ok);
                       });
     }
 }
@@ -439,7 +449,8 @@ QByteArray StagingWorkflow::buildPartialPatch(const QByteArray &body, int select
         if (headerEnd < 0)
             headerEnd = size;
         const QByteArray header = body.mid(hunk, headerEnd - hunk);
-        QByteArray start = header.left(header.indexOf(','));
+        const int comma = header.indexOf(',');
+        QByteArray start = comma < 0 ? header : header.left(comma);
         start = start.mid(start.indexOf('-') + 1);
         const int blank = start.indexOf(' ');
         if (blank >= 0)

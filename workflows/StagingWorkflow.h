@@ -30,6 +30,8 @@ public:
     void diffsUpdateFile(const QByteArray &path);
     // Reads the three models afresh, each with one git diff (and one status listing).
     void rereadDiffModels();
+    // Single-file re-reads still running.
+    bool updating() const { return m_updates > 0; }
 
     // The hunks of `body` that apply only the lines of [selectionStart, selectionEnd),
     // widened to whole lines; the positions are byte offsets into `body`.
@@ -51,4 +53,5 @@ private:
 
     WorkflowHost *m_host;
     std::function<bool()> m_amending;
+    int m_updates = 0;
 };
