@@ -7,7 +7,7 @@ import "fonts/awesome/fontawesome.js" as FontAwesome
 // One changed file in the commit view: its checker (check box, or plus / minus in the
 // staging area), path and counts, its menu, and, opened, the diff with range operations.
 Column {
-    id: delegate
+    id: fileRow
     // "plain" (working tree against HEAD), "workdir" (against the index) or "staged".
     property string kind: "plain"
     property var diffModel: null
@@ -35,14 +35,21 @@ Column {
             theState.onClickedDiffChecker(row)
     }
     function toggleOpen() { diffModel.setRoleData(row, roleOpen, !open) }
+    // Asked from here, not from the menu: the menu is gone when the answer comes.
+    function askRevert(start, end) {
+        var model = diffModel
+        var index = row
+        theState.questionBox("Sure?", "Do you want to DELETE the changes in the selection?",
+                             function(yes) { if (yes) theState.applyRange(model, index, start, end, true, false) })
+    }
     function openMenu(selectionStart, selectionEnd) {
         fileMenu.createObject(bar, { selectionStart: selectionStart, selectionEnd: selectionEnd }).popup()
     }
 
     Rectangle {
         id: bar
-        objectName: "commitFile:" + delegate.path
-        width: delegate.width
+        objectName: "commitFile:" + fileRow.path
+        width: fileRow.width
         height: 26 * Scaling.dpr
         color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
         radius: 3 * Scaling.dpr
@@ -50,10 +57,10 @@ Column {
         border.width: 2 * Scaling.dpr
         activeFocusOnTab: true
         Accessible.role: Accessible.ListItem
-        Accessible.name: delegate.path
-        Keys.onReturnPressed: delegate.toggleOpen()
-        Keys.onSpacePressed: delegate.toggleChecker()
-        Keys.onMenuPressed: delegate.openMenu(-1, -1)
+        Accessible.name: fileRow.path
+        Keys.onReturnPressed: fileRow.toggleOpen()
+        Keys.onSpacePressed: fileRow.toggleChecker()
+        Keys.onMenuPressed: fileRow.openMenu(-1, -1)
 
         MouseArea {
             id: mouse
@@ -62,32 +69,32 @@ Column {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
                 if (mouse.button === Qt.RightButton)
-                    delegate.openMenu(-1, -1)
+                    fileRow.openMenu(-1, -1)
                 else
-                    delegate.toggleOpen()
+                    fileRow.toggleOpen()
             }
         }
         FontIcon {
             id: checker
-            objectName: "fileChecker:" + delegate.path
+            objectName: "fileChecker:" + fileRow.path
             anchors.left: parent.left
             anchors.leftMargin: 6 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
             width: 20 * Scaling.dpr
             height: parent.height
             size: 15
-            color: delegate.kind === "workdir" ? Colors.greenBorder
-                 : delegate.kind === "staged" ? Colors.redBorder : Colors.darkText
-            text: delegate.kind === "workdir" ? FontAwesome.Icon.plus
-                : delegate.kind === "staged" ? FontAwesome.Icon.minus
-                : delegate.checked === 1 ? FontAwesome.Icon.check_square_o
-                : delegate.checked === -1 ? FontAwesome.Icon.minus_square_o : FontAwesome.Icon.square_o
+            color: fileRow.kind === "workdir" ? Colors.greenBorder
+                 : fileRow.kind === "staged" ? Colors.redBorder : Colors.darkText
+            text: fileRow.kind === "workdir" ? FontAwesome.Icon.plus
+                : fileRow.kind === "staged" ? FontAwesome.Icon.minus
+                : fileRow.checked === 1 ? FontAwesome.Icon.check_square_o
+                : fileRow.checked === -1 ? FontAwesome.Icon.minus_square_o : FontAwesome.Icon.square_o
             Accessible.role: Accessible.Button
-            Accessible.name: (delegate.kind === "staged" ? "Unstage " : "Stage ") + delegate.path
+            Accessible.name: (fileRow.kind === "staged" ? "Unstage " : "Stage ") + fileRow.path
             MouseArea {
                 anchors.fill: parent
-                enabled: delegate.idle
-                onClicked: delegate.toggleChecker()
+                enabled: fileRow.idle
+                onClicked: fileRow.toggleChecker()
             }
         }
         FontIcon {
@@ -95,9 +102,9 @@ Column {
             anchors.left: checker.right
             anchors.leftMargin: 4 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
-            text: delegate.conflict ? FontAwesome.Icon.exclamation_triangle
-                : delegate.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
-            color: delegate.conflict ? Colors.redBackground : Colors.darkText
+            text: fileRow.conflict ? FontAwesome.Icon.exclamation_triangle
+                : fileRow.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
+            color: fileRow.conflict ? Colors.redBackground : Colors.darkText
             size: 13
         }
         Text {
@@ -106,7 +113,7 @@ Column {
             anchors.right: counts.left
             anchors.rightMargin: 10 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
-            text: delegate.path + (delegate.isNew ? "  (new)" : "")
+            text: fileRow.path + (fileRow.isNew ? "  (new)" : "")
             elide: Text.ElideMiddle
             font.pixelSize: 14 * Scaling.dpr
             color: Colors.darkText
@@ -117,8 +124,8 @@ Column {
             anchors.rightMargin: 10 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6 * Scaling.dpr
-            Text { text: "+" + delegate.insertions; font.pixelSize: 13 * Scaling.dpr; color: Colors.greenBorder }
-            Text { text: "-" + delegate.deletions; font.pixelSize: 13 * Scaling.dpr; color: Colors.redBorder }
+            Text { text: "+" + fileRow.insertions; font.pixelSize: 13 * Scaling.dpr; color: Colors.greenBorder }
+            Text { text: "-" + fileRow.deletions; font.pixelSize: 13 * Scaling.dpr; color: Colors.redBorder }
         }
 
         Component {
@@ -128,67 +135,60 @@ Column {
                 property int selectionStart: -1
                 property int selectionEnd: -1
                 readonly property bool hasRange: selectionStart >= 0 && selectionEnd > selectionStart
-                title: delegate.path
+                title: fileRow.path
                 onClosed: destroy()
                 MenuItem {
                     objectName: "menuCopyFilename"
                     text: "Copy Filename"
-                    onTriggered: clipboard.text = delegate.path
+                    onTriggered: clipboard.text = fileRow.path
                 }
                 MenuItem {
                     objectName: "menuDiscard"
                     text: "Discard Changes"
-                    enabled: delegate.idle && delegate.kind !== "staged"
-                    onTriggered: theState.discardChangesSafe(delegate.path, delegate.kind === "workdir")
+                    enabled: fileRow.idle && fileRow.kind !== "staged"
+                    onTriggered: theState.discardChangesSafe(fileRow.path, fileRow.kind === "workdir")
                 }
                 MenuItem {
                     objectName: "menuStageRange"
                     text: "Stage Range / Line to Commit"
-                    visible: menu.hasRange && delegate.kind !== "staged"
+                    visible: menu.hasRange && fileRow.kind !== "staged"
                     height: visible ? implicitHeight : 0
-                    onTriggered: theState.applyRange(delegate.diffModel, delegate.row, menu.selectionStart,
+                    onTriggered: theState.applyRange(fileRow.diffModel, fileRow.row, menu.selectionStart,
                                                      menu.selectionEnd, false, true)
                 }
                 MenuItem {
                     objectName: "menuUnstageRange"
                     text: "Unstage Range / Line from Commit"
-                    visible: menu.hasRange && delegate.kind === "staged"
+                    visible: menu.hasRange && fileRow.kind === "staged"
                     height: visible ? implicitHeight : 0
-                    onTriggered: theState.applyRange(delegate.diffModel, delegate.row, menu.selectionStart,
+                    onTriggered: theState.applyRange(fileRow.diffModel, fileRow.row, menu.selectionStart,
                                                      menu.selectionEnd, true, true)
                 }
                 MenuItem {
                     objectName: "menuRevertRange"
                     text: "Revert Range / Line in Working Copy"
-                    visible: menu.hasRange && delegate.kind !== "staged"
+                    visible: menu.hasRange && fileRow.kind !== "staged"
                     height: visible ? implicitHeight : 0
-                    onTriggered: {
-                        var start = menu.selectionStart
-                        var end = menu.selectionEnd
-                        var model = delegate.diffModel
-                        var row = delegate.row
-                        theState.questionBox("Sure?", "Do you want to DELETE the changes in the selection?",
-                                             function(yes) { if (yes) theState.applyRange(model, row, start, end, true, false) })
-                    }
+                    onTriggered: fileRow.askRevert(menu.selectionStart, menu.selectionEnd)
                 }
                 Clipboard { id: clipboard }
             }
         }
     }
     Loader {
-        active: delegate.open
-        width: delegate.width
+        active: fileRow.open
+        width: fileRow.width
         sourceComponent: Rectangle {
-            width: delegate.width
+            width: fileRow.width
             height: diffText.contentHeight + 12 * Scaling.dpr
             color: Colors.diffBackground
             TextEdit {
                 id: diffText
-                objectName: "fileDiff:" + delegate.path
+                objectName: "fileDiff:" + fileRow.path
                 x: 8 * Scaling.dpr
                 y: 6 * Scaling.dpr
                 width: parent.width - 16 * Scaling.dpr
-                text: delegate.diff
+                text: fileRow.diff
                 textFormat: TextEdit.RichText
                 readOnly: true
                 selectByMouse: true
@@ -200,12 +200,12 @@ Column {
                 color: Colors.brightText
                 selectionColor: "#2a6fd6"
                 Accessible.role: Accessible.EditableText
-                Accessible.name: "Diff of " + delegate.path
-                Keys.onMenuPressed: delegate.openMenu(selectionStart, selectionEnd)
+                Accessible.name: "Diff of " + fileRow.path
+                Keys.onMenuPressed: fileRow.openMenu(selectionStart, selectionEnd)
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: delegate.openMenu(diffText.selectionStart, diffText.selectionEnd)
+                    onClicked: fileRow.openMenu(diffText.selectionStart, diffText.selectionEnd)
                 }
             }
         }

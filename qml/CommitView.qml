@@ -201,6 +201,13 @@ Item {
                     enabled: view.idle
                     onClicked: theState.discardChangesSafe(".", false)
                 }
+                FocusButton {
+                    objectName: "plainUnstageAll"
+                    visible: view.hasStaged
+                    text: "Unstage all"
+                    enabled: view.idle
+                    onClicked: theState.resetAllFiles(view.stagedModel)
+                }
             }
             CommitFileList {
                 objectName: "diffList"

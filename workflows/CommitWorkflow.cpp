@@ -199,10 +199,11 @@ bool CommitWorkflow::headIsOnStableRemote(Git &git)
                 &refs))
         return false;
     QStringList arguments{QStringLiteral("rev-list"), QStringLiteral("-n"), QStringLiteral("1"),
-                          QStringLiteral("--end-of-options"), QStringLiteral("HEAD"), QStringLiteral("--not")};
+                          QStringLiteral("--end-of-options"), QStringLiteral("HEAD")};
     for (const QByteArray &ref : refs.split('\n')) {
-        if (!ref.isEmpty() && !ref.endsWith("/HEAD") && git.isStableBranch(ref))
-            arguments << QString::fromUtf8(ref);
+        // The stable-branch rule takes remote branches by their short name ("origin/main").
+        if (!ref.isEmpty() && !ref.endsWith("/HEAD") && git.isStableBranch(ref.mid(int(qstrlen("refs/remotes/")))))
+            arguments << QLatin1Char('^') + QString::fromUtf8(ref);
     }
     arguments << QStringLiteral("--");
     // One commit of HEAD outside every stable remote branch answers the question.
@@ -347,7 +348,14 @@ void CommitWorkflow::executeCommit(const QString &title, const QString &body)
         QMetaObject::Connection echo = connect(&git, &Git::output, this, [this](const QString &text) {
             m_host->terminalOut(text);
         });
-        const bool created = git.createBranch(m_branch);
+        // Switching branches ends a merge; during one, the branch is made and HEAD moved to it
+        // without a checkout, so the commit still records the merge.
+        const bool created =
+            git.mergeInProgress()
+                ? runGit(m_host, path, {QStringLiteral("branch"), QStringLiteral("--"), m_branch})
+                      && runGit(m_host, path, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"),
+                                               QStringLiteral("refs/heads/") + m_branch})
+                : git.createBranch(m_branch);
         disconnect(echo);
         m_host->terminalOutFinish();
         if (!created) {

@@ -2,6 +2,8 @@
 
 #include "git/Git.h"
 #include "models/DiffModel.h"
+#include "models/FileDiff.h"
+#include "models/ReadDiff.h"
 #include "workflows/UserAction.h"
 #include "workflows/WorkflowHost.h"
 
@@ -171,6 +173,52 @@ void StagingWorkflow::rereadDiffModels()
     }
 }
 
+void StagingWorkflow::rereadAfterStageAll()
+{
+    const QString repository = m_host->repositoryPath();
+    DiffModel *working = m_host->diffModel();
+    DiffModel *workDir = m_host->workDirDiffModel();
+    DiffModel *staged = m_host->stagingDiffModel();
+    // A submodule with changes of its own stays changed after staging: read everything.
+    if (repository.isEmpty() || !working || !workDir || !staged || working->hasSubmoduleChanges()) {
+        rereadDiffModels();
+        return;
+    }
+    QStringList cached{QStringLiteral("--cached")};
+    if (m_amending())
+        cached << QStringLiteral("HEAD^");
+    setDiffReadingCode(staged, m_host->gitEnvironment(), repository, cached, false);
+    workDir->setDiffReadingCode([](DiffModel *, DiffModel::Done done) { done(true); });
+    const QPointer<DiffModel> source(staged);
+    working->setDiffReadingCode([source](DiffModel *target, DiffModel::Done done) {
+        auto copy = [source, target, done] {
+            target->setConflicts({});
+            if (source) {
+                for (int row = 0; row < source->rowCount(); ++row) {
+                    const QSharedPointer<FileDiffInterface> diff = source->diffAt(row);
+                    // A row of its own: the two lists keep their own check and open marks.
+                    target->insertDiff(ReadDiff::share(new FileDiff(diff->header() + diff->diff())));
+                }
+            }
+            target->setDiffCheckerAll(FileDiffInterface::CHECKED);
+            done(true);
+        };
+        if (!source || source->completed()) {
+            copy();
+            return;
+        }
+        auto *once = new QObject(target);
+        QObject::connect(source, &DiffModel::readingDiffFinished, once, [once, copy] {
+            once->deleteLater();
+            copy();
+        });
+        source->startReadingDiff();
+    });
+    staged->startReadingDiff();
+    workDir->startReadingDiff();
+    working->startReadingDiff();
+}
+
 // ---- all files --------------------------------------------------------------------
 
 void StagingWorkflow::addAllFiles(DiffModel *model)
@@ -213,8 +261,8 @@ bool StagingWorkflow::stageAllFiles(Git &git, DiffModel *)
         qInfo("AppState::addAllFiles() failed to add '%s'", ".");
         return false;
     }
-    // Every file may have changed its place: one read of each model, not one per file.
-    rereadDiffModels();
+    // Every file may have changed its place: one read, not one per file.
+    rereadAfterStageAll();
     return true;
 }
 

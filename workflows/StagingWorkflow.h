@@ -30,6 +30,9 @@ public:
     void diffsUpdateFile(const QByteArray &path);
     // Reads the three models afresh, each with one git diff (and one status listing).
     void rereadDiffModels();
+    // After everything was staged: the staged diff is the whole change, the working tree
+    // equals the index. One git diff fills all three models.
+    void rereadAfterStageAll();
     // Single-file re-reads still running.
     bool updating() const { return m_updates > 0; }
 

@@ -57,6 +57,15 @@ bool CommitWindow::open(const QString &path, int timeout)
     return waitIdle(timeout);
 }
 
+void CommitWindow::forget()
+{
+    if (boxOpen())
+        closeBox() || answer(false);
+    waitIdle();
+    if (m_bootstrap->repositoryModel()->hasSelection())
+        state()->startRemoveLocalRepository();
+}
+
 bool CommitWindow::reload()
 {
     state()->startLoadRepository();

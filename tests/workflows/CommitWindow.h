@@ -31,6 +31,8 @@ public:
 
     // Adds the repository at `path` to the list, selects it and waits for its load.
     bool open(const QString &path, int timeout = 30000);
+    // Takes the selected repository off the list again.
+    void forget();
     // Reloads the selected repository and waits until the models are read.
     bool reload();
     // Waits until no action runs or waits and the three diff models are read.

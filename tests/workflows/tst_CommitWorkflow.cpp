@@ -89,6 +89,7 @@ class TestCommitWorkflow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { w->forget(); }
     void questions_data();
     void questions();
     void amendGuard_data();
@@ -182,6 +183,7 @@ void TestCommitWorkflow::questions()
     QVERIFY(w->open(repo.path()));
     state()->setCommitBranchCheckboxUserChoice(branchBox);
     state()->setCommitBranch("new-work");
+    state()->setCommitTitle("Row commit");
     state()->onPressedCommit("Row commit", "Why:\n# a comment line\nbecause");
 
     if (!question.isEmpty()) {
@@ -268,7 +270,11 @@ void TestCommitWorkflow::amendGuard()
     QCOMPARE(state()->commitBody(), QString::fromUtf8(pushed ? "The body." : "Local only."));
     QTRY_VERIFY(state()->stagingDiffModel()->rowCount() == 1);
     state()->onPressedCommit("Reworded", "");
-    QVERIFY(!w->boxOpen());
+    if (w->boxOpen()) {
+        // Committing on the stable branch of a branch workflow is asked first.
+        QVERIFY(w->boxMessage().startsWith("Are you sure you want to skip creating a branch?"));
+        QVERIFY(w->answer(true));
+    }
     QVERIFY(w->waitIdle());
     QCOMPARE(repo.git({"rev-parse", "HEAD~1"}).trimmed(), parent);
     QVERIFY(headOf(repo) != head);

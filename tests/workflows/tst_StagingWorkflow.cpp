@@ -51,6 +51,7 @@ class TestStagingWorkflow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { w->forget(); }
     void partialPatch_data();
     void partialPatch();
     void bytePosition_data();
