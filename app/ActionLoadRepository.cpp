@@ -7,6 +7,7 @@
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
 #include "workflows/CommitWorkflow.h"
+#include "workflows/StagingWorkflow.h"
 
 #include <QFile>
 
@@ -70,7 +71,7 @@ void ActionLoadRepository::start()
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
 {
-    const QString base = m_state->amendCommit() ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
+    const QString base = StagingWorkflow::baseRevision(m_state, path, m_state->amendCommit());
     if (DiffModel *model = m_state->diffModel()) {
         setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedAndCheckFilter(path));
         model->startReadingDiff();

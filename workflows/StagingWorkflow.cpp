@@ -18,6 +18,14 @@ StagingWorkflow::StagingWorkflow(WorkflowHost *host, std::function<bool()> amend
 {
 }
 
+QString StagingWorkflow::baseRevision(GitEnvironment *environment, const QString &repositoryPath, bool amending)
+{
+    Git git(environment, QFile::encodeName(repositoryPath));
+    if (!git.headIsValid())
+        return QStringLiteral("4b825dc642cb6eb9a060e54bf8d69288fbee4904"); // git's empty tree
+    return amending ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
+}
+
 QString StagingWorkflow::literal(const QByteArray &path)
 {
     // A file named "*.txt" or ":x" must not be taken as a pattern or pathspec magic.
@@ -110,8 +118,8 @@ void StagingWorkflow::diffsUpdateFile(const QByteArray &path)
     const QString repository = m_host->repositoryPath();
     if (repository.isEmpty())
         return;
-    const QString base = m_amending() ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
     GitEnvironment *environment = m_host->gitEnvironment();
+    const QString base = baseRevision(environment, repository, m_amending());
     struct Target
     {
         DiffModel *model;
@@ -155,7 +163,7 @@ void StagingWorkflow::rereadDiffModels()
     if (repository.isEmpty())
         return;
     GitEnvironment *environment = m_host->gitEnvironment();
-    const QString base = m_amending() ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
+    const QString base = baseRevision(environment, repository, m_amending());
     QStringList cached{QStringLiteral("--cached")};
     if (m_amending())
         cached << base;

@@ -9,6 +9,7 @@
 
 class DiffModel;
 class Git;
+class GitEnvironment;
 class WorkflowHost;
 
 // What will be committed and what is in the working tree: staging and unstaging files and
@@ -44,6 +45,9 @@ public:
     static int bytePosition(const QByteArray &text, int position);
     // Paths cut into lists whose command lines stay well below the system's limit.
     static QList<QStringList> batches(const QStringList &paths, int maxBytes = 64 * 1024);
+    // What the working-tree models compare with: HEAD (its parent while amending), or the
+    // empty tree while the branch has no commit yet.
+    static QString baseRevision(GitEnvironment *environment, const QString &repositoryPath, bool amending);
     // A path as git must take it: literally, never as a pattern.
     static QString literal(const QByteArray &path);
 

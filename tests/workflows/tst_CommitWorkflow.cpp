@@ -391,6 +391,7 @@ void TestCommitWorkflow::slowHookKeepsTheWindowPainting()
     QVERIFY(w->open(repo.path()));
     const QByteArray head = headOf(repo);
 
+    state()->setCommitBranchCheckboxUserChoice(false);
     const int interval = GitExecutor::waitInterval();
     GitExecutor::setWaitInterval(3000);
     int frames = 0;
