@@ -84,6 +84,23 @@ void SshKeyGenerator::run(const QString &email, bool overwrite, const QString &p
     QFile::setPermissions(QDir::homePath() + QStringLiteral("/.ssh"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // The old pair is kept aside until the new one exists: ssh-keygen's own overwrite
+    // question would take the pass phrase's input with it.
+    const QString aside = keyPath() + QStringLiteral(".replaced");
+    QStringList setAside;
+    if (overwrite) {
+        for (const QString &suffix : {QString(), QStringLiteral(".pub")}) {
+            QFile::remove(aside + suffix);
+            if (QFile::exists(keyPath() + suffix) && QFile::rename(keyPath() + suffix, aside + suffix))
+                setAside << suffix;
+        }
+    }
+    auto restore = [aside, setAside] {
+        for (const QString &suffix : setAside) {
+            QFile::remove(keyPath() + suffix);
+            QFile::rename(aside + suffix, keyPath() + suffix);
+        }
+    };
     auto *process = new DetachedProcess(this);
     process->setWorkingDirectory(QDir::homePath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -105,9 +122,10 @@ void SshKeyGenerator::run(const QString &email, bool overwrite, const QString &p
 
     m_running = true;
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, process, collected](int exitCode, QProcess::ExitStatus status) {
+            [this, process, collected, restore](int exitCode, QProcess::ExitStatus status) {
                 const bool ok = status == QProcess::NormalExit && exitCode == 0;
                 if (!ok) {
+                    restore();
                     qCritical("AppState::sshKeyGenerate(): failed to generate ssh-key: %s (Exit %i)",
                               qUtf8Printable(*collected), exitCode);
                     m_host->messageBox(QStringLiteral("Error"),
@@ -124,18 +142,16 @@ void SshKeyGenerator::run(const QString &email, bool overwrite, const QString &p
         qCritical("AppState::sshKeyGenerate(): failed to start generate ssh-key: %s", qUtf8Printable(*collected));
         m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Failed to generate ssh-key:\n %1")
                                                         .arg(process->errorString()));
+        restore();
         m_running = false;
         process->deleteLater();
         emit finished(false);
         return;
     }
-    // The overwrite answer, then the pass phrase and its repetition; then the input ends,
-    // so any further question meets the end of input instead of waiting.
-    QByteArray input;
-    if (overwrite)
-        input += "y\n";
+    // The pass phrase and its repetition; then the input ends, so any further question
+    // meets the end of input instead of waiting.
     const QByteArray phrase = passphrase.toUtf8();
-    input += phrase + '\n' + phrase + '\n';
+    QByteArray input = phrase + '\n' + phrase + '\n';
     process->write(input);
     input.fill('\0');
     process->closeWriteChannel();

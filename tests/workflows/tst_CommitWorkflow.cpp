@@ -7,11 +7,13 @@
 #include "tests/support/WarningGuard.h"
 #include "tests/workflows/CommitWindow.h"
 #include "workflows/CommitWorkflow.h"
+#include "workflows/SshKeyGenerator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -101,6 +103,7 @@ private slots:
     void slowHookKeepsTheWindowPainting();
     void settingsPopupWritesOnlyChanges();
     void workflowChooserWritesTheWorkflow();
+    void sshKeyGenerateAsksAndNeverWaits();
 
 private:
     testsupport::CommitWindow *w = nullptr;
@@ -477,6 +480,54 @@ void TestCommitWorkflow::workflowChooserWritesTheWorkflow()
     QVERIFY(w->waitIdle());
     QVERIFY(!repo.tryGit({"config", "-f", ".gitworkflow", "workflow.type"}).ok());
     QCOMPARE(state()->workflow(), 0);
+}
+
+void TestCommitWorkflow::sshKeyGenerateAsksAndNeverWaits()
+{
+    const QString key = QDir::homePath() + QStringLiteral("/.ssh/id_rsa");
+    auto canOpen = [&key](const char *passphrase) {
+        return testsupport::runGit(QDir::homePath(), {"version"}).ok()
+               && QProcess::execute("ssh-keygen", {"-y", "-P", QString::fromLatin1(passphrase), "-f", key}) == 0;
+    };
+    auto answerText = [this](const QString &text) {
+        if (!QTest::qWaitFor([this] { return testsupport::findItem(w->window(), "messageBoxText") != nullptr; }))
+            return false;
+        return testsupport::typeInto(w->window(), "messageBoxText", text)
+               && testsupport::clickItem(w->window(), "messageBoxOk");
+    };
+    QFile::remove(key);
+    QFile::remove(key + ".pub");
+    QCOMPARE(state()->sshKey(), QString());
+
+    // No key yet: only the pass phrase is asked (hidden); an empty one is allowed.
+    state()->sshKeyGenerate();
+    QVERIFY(answerText(QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->sshKeyGenerator()->running(), 60000);
+    QVERIFY(state()->sshKey().startsWith("ssh-rsa "));
+    QVERIFY(canOpen(""));
+    const QByteArray first = testsupport::ScratchRepo::wrap(QDir::homePath()).read(".ssh/id_rsa.pub");
+
+    // A key exists: "No" keeps it, untouched.
+    state()->sshKeyGenerate();
+    QTRY_VERIFY(w->boxOpen());
+    QVERIFY(w->boxMessage().contains(key));
+    QVERIFY(w->answer(false));
+    QCOMPARE(testsupport::ScratchRepo::wrap(QDir::homePath()).read(".ssh/id_rsa.pub"), first);
+
+    // "Yes" replaces it with a key under the pass phrase typed into the hidden question.
+    state()->sshKeyGenerate();
+    QTRY_VERIFY(w->boxOpen());
+    QVERIFY(testsupport::clickItem(w->window(), "messageBoxYes"));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = testsupport::findItem(w->window(), "messageBoxText")));
+    QCOMPARE(field->property("echoMode").toInt(), int(2)); // TextInput.Password
+    QVERIFY(answerText("s3cret phrase"));
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->sshKeyGenerator()->running(), 60000);
+    QVERIFY(testsupport::ScratchRepo::wrap(QDir::homePath()).read(".ssh/id_rsa.pub").startsWith("ssh-rsa "));
+    QVERIFY(testsupport::ScratchRepo::wrap(QDir::homePath()).read(".ssh/id_rsa.pub") != first);
+    QVERIFY(!w->boxOpen());
+    QVERIFY(canOpen("s3cret phrase"));
+    QVERIFY(!canOpen(""));
 }
 
 LORVANE_TEST_MAIN(TestCommitWorkflow)
