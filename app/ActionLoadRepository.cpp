@@ -71,23 +71,7 @@ void ActionLoadRepository::start()
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
 {
-    const QString base = StagingWorkflow::baseRevision(m_state, path, m_state->amendCommit());
-    if (DiffModel *model = m_state->diffModel()) {
-        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedAndCheckFilter(path));
-        model->startReadingDiff();
-    }
-    if (DiffModel *model = m_state->workDirDiffModel()) {
-        // Working tree against the index, as its single-file re-reads and the ranges staged from it.
-        setDiffReadingCode(model, m_state, path, {}, false, DiffModel::untrackedFilter(path));
-        model->startReadingDiff();
-    }
-    if (DiffModel *model = m_state->stagingDiffModel()) {
-        QStringList arguments{QStringLiteral("--cached")};
-        if (m_state->amendCommit())
-            arguments << base;
-        setDiffReadingCode(model, m_state, path, arguments, false);
-        model->startReadingDiff();
-    }
+    StagingWorkflow::readDiffModels(m_state, m_state, path, m_state->amendCommit());
 }
 
 void ActionLoadRepository::startReadingRefs()

@@ -159,23 +159,27 @@ void StagingWorkflow::diffsUpdateFile(const QByteArray &path)
 
 void StagingWorkflow::rereadDiffModels()
 {
-    const QString repository = m_host->repositoryPath();
-    if (repository.isEmpty())
-        return;
-    GitEnvironment *environment = m_host->gitEnvironment();
-    const QString base = baseRevision(environment, repository, m_amending());
+    if (!m_host->repositoryPath().isEmpty())
+        readDiffModels(m_host, m_host->gitEnvironment(), m_host->repositoryPath(), m_amending());
+}
+
+void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repository,
+                                     bool amending)
+{
+    const QString base = baseRevision(environment, repository, amending);
     QStringList cached{QStringLiteral("--cached")};
-    if (m_amending())
+    if (amending)
         cached << base;
-    if (DiffModel *model = m_host->diffModel()) {
+    if (DiffModel *model = host->diffModel()) {
         setDiffReadingCode(model, environment, repository, {base}, false, DiffModel::untrackedAndCheckFilter(repository));
         model->startReadingDiff();
     }
-    if (DiffModel *model = m_host->workDirDiffModel()) {
+    // The working tree against the index, as its single-file re-reads and the ranges staged from it.
+    if (DiffModel *model = host->workDirDiffModel()) {
         setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository));
         model->startReadingDiff();
     }
-    if (DiffModel *model = m_host->stagingDiffModel()) {
+    if (DiffModel *model = host->stagingDiffModel()) {
         setDiffReadingCode(model, environment, repository, cached, false);
         model->startReadingDiff();
     }

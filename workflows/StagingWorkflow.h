@@ -31,6 +31,9 @@ public:
     void diffsUpdateFile(const QByteArray &path);
     // Reads the three models afresh, each with one git diff (and one status listing).
     void rereadDiffModels();
+    // Installs and starts the reading codes of the three models of `host` for the repository.
+    static void readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repositoryPath,
+                               bool amending);
     // After everything was staged: the staged diff is the whole change, the working tree
     // equals the index. One git diff fills all three models.
     void rereadAfterStageAll();

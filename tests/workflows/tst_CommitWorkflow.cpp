@@ -76,6 +76,18 @@ ScratchRepo makeRepo(RepoState state, const QString &workflow)
     return repo;
 }
 
+// A repository with one staged change and `hook` installed as the given hook.
+ScratchRepo hookedRepo(const QString &name, const QString &hookName, const QByteArray &hook)
+{
+    ScratchRepo repo(name);
+    repo.commitFile("a.txt", "a\n", "A");
+    repo.write("a.txt", "changed\n");
+    repo.git({"add", "a.txt"});
+    repo.write(".git/hooks/" + hookName, hook);
+    QFile::setPermissions(repo.file(".git/hooks/" + hookName), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return repo;
+}
+
 QByteArray headOf(const ScratchRepo &repo)
 {
     return repo.tryGit({"rev-parse", "--verify", "-q", "HEAD"}).out.trimmed();
@@ -340,13 +352,8 @@ void TestCommitWorkflow::cleanMessage()
 
 void TestCommitWorkflow::rejectingHookKeepsTheForm()
 {
-    ScratchRepo repo("hooked");
-    repo.commitFile("a.txt", "a\n", "A");
-    repo.write("a.txt", "changed\n");
-    repo.git({"add", "a.txt"});
+    ScratchRepo repo = hookedRepo("hooked", "pre-commit", "#!/bin/sh\necho 'rejected: tests are failing' >&2\nexit 1\n");
     const QString hook = repo.file(".git/hooks/pre-commit");
-    repo.write(".git/hooks/pre-commit", "#!/bin/sh\necho 'rejected: tests are failing' >&2\nexit 1\n");
-    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(w->open(repo.path()));
     const QByteArray head = headOf(repo);
 
@@ -384,13 +391,7 @@ void TestCommitWorkflow::slowHookKeepsTheWindowPainting()
 {
     // The hook outlasts several of git's waiting intervals (shortened here from 30 s to 3 s
     // so that a 20 s hook proves it without a minute-long test).
-    ScratchRepo repo("slow hook");
-    repo.commitFile("a.txt", "a\n", "A");
-    repo.write("a.txt", "changed\n");
-    repo.git({"add", "a.txt"});
-    const QString hook = repo.file(".git/hooks/commit-msg");
-    repo.write(".git/hooks/commit-msg", "#!/bin/sh\nsleep 20\n");
-    QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScratchRepo repo = hookedRepo("slow hook", "commit-msg", "#!/bin/sh\nsleep 20\n");
     QVERIFY(w->open(repo.path()));
     const QByteArray head = headOf(repo);
 

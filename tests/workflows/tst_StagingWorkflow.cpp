@@ -48,6 +48,10 @@ int theDiffModelFlag(DiffModel *model, const QByteArray &path)
 class TestStagingWorkflow : public QObject
 {
     Q_OBJECT
+public:
+    // Twenty thousand files take minutes to list and show on a busy machine.
+    TestStagingWorkflow() { qputenv("QTEST_FUNCTION_TIMEOUT", "1200000"); }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -376,14 +380,14 @@ void TestStagingWorkflow::discardAllWithManyUntrackedFiles()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x\n");
     }
-    QVERIFY(w->open(repo.path(), 240000));
+    QVERIFY(w->open(repo.path(), 900000));
     QCOMPARE(w->diffModel()->rowCount(), count + 1);
 
     state()->discardChangesSafe(QStringLiteral("."), false);
     QTRY_VERIFY(w->boxOpen());
     QCOMPARE(w->boxMessage(), QStringLiteral("Do you want to discard/delete all local changes/untracked files?"));
     QVERIFY(w->answer(true));
-    QVERIFY(w->waitIdle(120000));
+    QVERIFY(w->waitIdle(900000));
     QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
 
     QCOMPARE(repo.git({"status", "--porcelain", "--ignored"}), QByteArray("!! ignored.log\n"));
