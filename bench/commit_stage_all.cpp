@@ -119,21 +119,25 @@ void BM_StageAllVsGitAdd(benchmark::State &state)
     double oursAdd = 0, gitAdd = 0, oursReread = 0, gitReread = 0;
     double oursAddCpu = 0, gitAddCpu = 0, oursRereadCpu = 0, gitRereadCpu = 0;
     int rows = 0;
+    qint64 stagedAt = 0;
+    double stagedCpu = 0;
+    QElapsedTimer clock;
+    QObject::connect(&staging, &StagingWorkflow::stagedAll, [&] {
+        stagedAt = clock.nsecsElapsed();
+        stagedCpu = modelsbench::cpuSelfAndChildren();
+    });
     for (auto _ : state) {
         git(path, {"reset", "-q"});
-        QElapsedTimer clock;
         double cpu = modelsbench::cpuSelfAndChildren();
         clock.start();
-        // The workflow's stage-all; it starts the re-read itself.
+        // The workflow's stage-all; it starts the re-read itself, right after git add.
         staging.addAllFiles(host.diffModel());
-        oursAdd += clock.nsecsElapsed() / 1e9;
-        oursAddCpu += modelsbench::cpuSelfAndChildren() - cpu;
-        cpu = modelsbench::cpuSelfAndChildren();
-        clock.restart();
         if (!waitCompleted(host))
             state.SkipWithError("the models were not read");
-        oursReread += clock.nsecsElapsed() / 1e9;
-        oursRereadCpu += modelsbench::cpuSelfAndChildren() - cpu;
+        oursAdd += stagedAt / 1e9;
+        oursAddCpu += stagedCpu - cpu;
+        oursReread += (clock.nsecsElapsed() - stagedAt) / 1e9;
+        oursRereadCpu += modelsbench::cpuSelfAndChildren() - stagedCpu;
         rows = host.diffModel()->rowCount();
 
         git(path, {"reset", "-q"});

@@ -273,6 +273,7 @@ bool StagingWorkflow::stageAllFiles(Git &git, DiffModel *)
         qInfo("AppState::addAllFiles() failed to add '%s'", ".");
         return false;
     }
+    emit stagedAll();
     // Every file may have changed its place: one read, not one per file.
     rereadAfterStageAll();
     return true;

@@ -54,6 +54,10 @@ public:
     // A path as git must take it: literally, never as a pattern.
     static QString literal(const QByteArray &path);
 
+signals:
+    // Everything is staged; the models' re-read follows.
+    void stagedAll();
+
 private:
     void stageFile(int index, const QByteArray &path);
     bool stageAllFiles(Git &git, DiffModel *model);

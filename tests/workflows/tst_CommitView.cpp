@@ -48,6 +48,10 @@ private:
     QQuickItem *item(const QString &name) const { return testsupport::findItem(window(), name); }
     bool rightClick(QQuickItem *target);
     bool chooseMenu(QQuickItem *target, const QString &entry);
+    bool clickMenuEntry(const QString &entry);
+    // Clicks the named item once it is shown, enabled and no longer moving (lists and menus
+    // lay themselves out after a change).
+    bool clickSteady(const QString &name);
     // Opens the file's diff and selects from the start of `from` to the end of `to`.
     QQuickItem *selectInDiff(const QString &path, const QString &from, const QString &to);
     bool showCommitView();
@@ -85,11 +89,41 @@ bool TestCommitView::rightClick(QQuickItem *target)
 
 bool TestCommitView::chooseMenu(QQuickItem *target, const QString &entry)
 {
-    if (!rightClick(target))
+    return rightClick(target) && clickMenuEntry(entry);
+}
+
+bool TestCommitView::clickSteady(const QString &name)
+{
+    QPointF last(-1, -1);
+    int still = 0;
+    const bool steady = QTest::qWaitFor(
+        [&] {
+            QQuickItem *it = item(name);
+            if (!it || !it->isEnabled() || state()->hasActiveAction()) {
+                still = 0;
+                return false;
+            }
+            const QPointF at = it->mapToScene(QPointF(0, 0));
+            still = at == last ? still + 1 : 0;
+            last = at;
+            return still >= 3;
+        },
+        10000);
+    return steady && testsupport::clickItem(window(), name);
+}
+
+bool TestCommitView::clickMenuEntry(const QString &entry)
+{
+    // Clicked only once the menu has opened and laid its entries out.
+    if (!QTest::qWaitFor(
+            [&] {
+                QQuickItem *it = item(entry);
+                QObject *menu = it ? it->property("menu").value<QObject *>() : nullptr;
+                return it && it->isEnabled() && menu && menu->property("opened").toBool();
+            },
+            5000))
         return false;
-    if (!QTest::qWaitFor([&] { return item(entry) && item(entry)->isEnabled(); }, 5000))
-        return false;
-    return testsupport::clickItem(window(), entry);
+    return clickSteady(entry);
 }
 
 bool TestCommitView::showCommitView()
@@ -141,7 +175,7 @@ void TestCommitView::stageTwoLinesAndCommit()
     QVERIFY(title);
     title->setProperty("text", QString());
     QVERIFY(testsupport::typeInto(window(), "commitTitleText", "Fix the second line"));
-    QVERIFY(testsupport::clickItem(window(), "commitButton"));
+    QVERIFY(clickSteady("commitButton"));
     QVERIFY(w->waitIdle());
     QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
 
@@ -180,12 +214,12 @@ void TestCommitView::stageAllAndUnstageAll()
     QVERIFY(w->reload());
     QVERIFY(showCommitView());
     QTRY_VERIFY(item("plainStageAll"));
-    QVERIFY(testsupport::clickItem(window(), "plainStageAll"));
+    QVERIFY(clickSteady("plainStageAll"));
     QVERIFY(w->waitIdle());
     QCOMPARE(repo->git({"diff", "--cached", "--name-only"}), QByteArray("new file.txt\ntext.txt\n"));
     QCOMPARE(repo->git({"diff", "--name-only"}), QByteArray());
     QTRY_VERIFY(item("plainUnstageAll"));
-    QVERIFY(testsupport::clickItem(window(), "plainUnstageAll"));
+    QVERIFY(clickSteady("plainUnstageAll"));
     QVERIFY(w->waitIdle());
     QCOMPARE(repo->git({"diff", "--cached", "--name-only"}), QByteArray());
     QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
@@ -206,12 +240,12 @@ void TestCommitView::discardOneFileAndAll()
     QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
 
     QTRY_VERIFY(item("plainDiscardAll"));
-    QVERIFY(testsupport::clickItem(window(), "plainDiscardAll"));
+    QVERIFY(clickSteady("plainDiscardAll"));
     QTRY_VERIFY(w->boxOpen());
     QCOMPARE(w->boxMessage(), QStringLiteral("Do you want to discard/delete all local changes/untracked files?"));
     QVERIFY(w->answer(false));
     QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
-    QVERIFY(testsupport::clickItem(window(), "plainDiscardAll"));
+    QVERIFY(clickSteady("plainDiscardAll"));
     QTRY_VERIFY(w->boxOpen());
     QVERIFY(w->answer(true));
     QVERIFY(w->waitIdle());
@@ -240,15 +274,15 @@ void TestCommitView::commitWithoutIdentityAsksForIt()
     QVERIFY(w->open(plain.path()));
     QVERIFY(showCommitView());
     QVERIFY(testsupport::typeInto(window(), "commitTitleText", "Mine"));
-    QVERIFY(testsupport::clickItem(window(), "commitButton"));
+    QVERIFY(clickSteady("commitButton"));
     QTRY_VERIFY(item("userDataNameText"));
     QCOMPARE(plain.git({"rev-list", "--count", "HEAD"}).trimmed(), QByteArray("1"));
     QVERIFY(testsupport::typeInto(window(), "userDataNameText", "Jo Doe"));
     QVERIFY(testsupport::typeInto(window(), "userDataEmailText", "jo@example.org"));
-    QVERIFY(testsupport::clickItem(window(), "userDataOk"));
+    QVERIFY(clickSteady("userDataOk"));
     QTRY_VERIFY(!item("userDataNameText"));
     QCOMPARE(plain.git({"config", "--global", "user.email"}).trimmed(), QByteArray("jo@example.org"));
-    QVERIFY(testsupport::clickItem(window(), "commitButton"));
+    QVERIFY(clickSteady("commitButton"));
     QVERIFY(w->waitIdle());
     QCOMPARE(plain.git({"log", "-1", "--format=%an <%ae> %s"}).trimmed(), QByteArray("Jo Doe <jo@example.org> Mine"));
 }
@@ -263,16 +297,15 @@ void TestCommitView::fixupFromTheCommitMenu()
     state()->onCancelActiveAction();
     QTRY_VERIFY(item("logCommitId"));
     state()->setCommitTitle("typed already");
-    QVERIFY(testsupport::clickItem(window(), "logCommitId"));
-    QTRY_VERIFY(item("startFixupCommit"));
-    QVERIFY(testsupport::clickItem(window(), "startFixupCommit"));
+    QVERIFY(clickSteady("logCommitId"));
+    QVERIFY(clickMenuEntry("startFixupCommit"));
     QTRY_VERIFY(w->boxOpen());
     QVERIFY(w->boxMessage().startsWith("The commit title / body form is not empty"));
     QVERIFY(w->answer(false));
     QCOMPARE(state()->commitTitle(), QStringLiteral("typed already"));
-    QVERIFY(testsupport::clickItem(window(), "logCommitId"));
-    QTRY_VERIFY(item("startFixupCommit"));
-    QVERIFY(testsupport::clickItem(window(), "startFixupCommit"));
+    QTRY_VERIFY(!item("startFixupCommit")); // the first menu is gone
+    QVERIFY(clickSteady("logCommitId"));
+    QVERIFY(clickMenuEntry("startFixupCommit"));
     QTRY_VERIFY(w->boxOpen());
     QVERIFY(w->answer(true));
     QCOMPARE(state()->commitTitle(), QStringLiteral("fixup! Add the parser"));

@@ -232,6 +232,11 @@ void TestCommitWorkflow::questions()
     // The form is empty for the next commit.
     QCOMPARE(state()->commitTitle(), QString());
     QCOMPARE(state()->commitBody(), QString());
+    // Nothing is left to commit: a branch workflow goes on to pushing by itself.
+    if (workflow.isEmpty())
+        QVERIFY(state()->mainState() != QLatin1String("PushView"));
+    else
+        QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
 }
 
 void TestCommitWorkflow::amendGuard_data()
