@@ -6,6 +6,8 @@
 #include "models/LogModel.h"
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
+#include "workflows/CommitWorkflow.h"
+#include "workflows/StagingWorkflow.h"
 
 #include <QFile>
 
@@ -60,7 +62,7 @@ void ActionLoadRepository::start()
     m_state->refillTools(m_path);
 
     // From here on only later switches of amending save or restore the commit form.
-    m_state->setAppliedAmendState(m_state->amendCommit());
+    m_state->commitWorkflow()->markAmendStateApplied();
     startReadingDiffs(m_path);
     startReadingRefs();
     if (m_result != ResultRunning)
@@ -70,22 +72,7 @@ void ActionLoadRepository::start()
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
 {
-    const QString base = m_state->amendCommit() ? QStringLiteral("HEAD^") : QStringLiteral("HEAD");
-    if (DiffModel *model = m_state->diffModel()) {
-        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedAndCheckFilter(path));
-        model->startReadingDiff();
-    }
-    if (DiffModel *model = m_state->workDirDiffModel()) {
-        setDiffReadingCode(model, m_state, path, {base}, false, DiffModel::untrackedFilter(path));
-        model->startReadingDiff();
-    }
-    if (DiffModel *model = m_state->stagingDiffModel()) {
-        QStringList arguments{QStringLiteral("--cached")};
-        if (m_state->amendCommit())
-            arguments << base;
-        setDiffReadingCode(model, m_state, path, arguments, false);
-        model->startReadingDiff();
-    }
+    StagingWorkflow::readDiffModels(m_state, m_state, path, m_state->amendCommit());
 }
 
 void ActionLoadRepository::startReadingRefs()

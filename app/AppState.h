@@ -17,6 +17,11 @@
 #include <memory>
 
 class AskPassServer;
+class ActionAddOpenRepository;
+class CommitWorkflow;
+class SshKeyGenerator;
+class StagingWorkflow;
+class ActionCloneRepository;
 class ActionLoadRepository;
 class LogModel;
 class QQmlApplicationEngine;
@@ -60,7 +65,7 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(QString lastFolder READ lastFolder WRITE setLastFolder NOTIFY lastFolderChanged)
     Q_PROPERTY(bool repositoryHasChanged READ repositoryHasChanged NOTIFY repositoryHasChangedChanged)
-    Q_PROPERTY(int workflow READ workflow NOTIFY workflowChanged)
+    Q_PROPERTY(int workflow READ workflow WRITE writeWorkflow NOTIFY workflowChanged)
     Q_PROPERTY(QString commitTitle READ commitTitle WRITE setCommitTitle NOTIFY commitTitleChanged)
     Q_PROPERTY(QString commitBody READ commitBody WRITE setCommitBody NOTIFY commitBodyChanged)
     Q_PROPERTY(QString commitBranch READ commitBranch WRITE setCommitBranch NOTIFY commitBranchChanged)
@@ -71,6 +76,9 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     Q_PROPERTY(DiffModel *workDirDiffModel READ workDirDiffModel CONSTANT)
 
     // Properties of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    Q_PROPERTY(QString authorName READ authorName NOTIFY authorNameChanged)
+    Q_PROPERTY(QString authorEmail READ authorEmail NOTIFY authorEmailChanged)
+    Q_PROPERTY(QString sshKey READ sshKey NOTIFY sshKeyChanged)
 
     // Properties of branches (workflows/: BranchWorkflow)
 
@@ -229,17 +237,22 @@ public:
     const QStringList &localBranchNames() const { return m_localBranchNames; }
     const QStringList &remoteBranchNames() const { return m_remoteBranchNames; }
 
-    QString commitTitle() const { return m_commitTitle; }
+    // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    CommitWorkflow *commitWorkflow() const { return m_commitWorkflow; }
+    StagingWorkflow *stagingWorkflow() const { return m_stagingWorkflow; }
+    SshKeyGenerator *sshKeyGenerator() const { return m_sshKeyGenerator; }
+    void showWaitingScreen(QObject *owner, const QString &text) override;
+    QString commitTitle() const;
     void setCommitTitle(const QString &title);
-    QString commitBody() const { return m_commitBody; }
+    QString commitBody() const;
     void setCommitBody(const QString &body);
-    QString commitBranch() const { return m_commitBranch; }
+    QString commitBranch() const;
     void setCommitBranch(const QString &branch);
-    bool commitBranchCheckBoxStatus() const { return m_commitBranchCheckBoxStatus; }
+    bool commitBranchCheckBoxStatus() const;
     void setCommitBranchCheckBoxStatus(bool checked);
-    bool commitBranchCheckBoxUserChoice() const { return m_commitBranchUserChoice; }
-    bool amendCommit() const { return m_amendCommit; }
-    bool appliedAmendState() const { return m_appliedAmendState; }
+    bool commitBranchCheckBoxUserChoice() const;
+    bool amendCommit() const;
+    bool appliedAmendState() const;
     // Saves or restores the commit form when amending was switched since the last call.
     void applyAmendState();
     // The remembered amend flag at start-up: no form is saved over the one kept from the
@@ -251,10 +264,12 @@ public:
     void setWorkflow(int workflow);
     void setRepositoryHasChanged(bool changed);
     void setBranchNames(const QStringList &local, const QStringList &remote);
-    void setAppliedAmendState(bool amend) { m_appliedAmendState = amend; }
     StateInfo *topMainState() const { return m_stateStack.last(); }
 
     // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    QString authorName() const;
+    QString authorEmail() const;
+    QString sshKey() const;
 
     // Members of branches (workflows/: BranchWorkflow)
 
@@ -317,6 +332,22 @@ public slots:
     void setAmendCommit(bool enable);
 
     // Slots of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    void onStartCommit(bool cleanup = true);
+    void onPressedCommit(QString title, QString body);
+    bool userConfigured();
+    void configureUser(QString authorName, QString authorEmail);
+    void loadSettingsConfig();
+    void sshKeyGenerate();
+    void writeWorkflow(int type);
+    void onClickedDiffChecker(QVariant index);
+    void onClickedDiffCheckerModel(DiffModel *model, QVariant index);
+    void onClickedDiffStageModel(DiffModel *model, QVariant index);
+    void onClickedDiffUnStageModel(DiffModel *model, QVariant index);
+    void addAllFiles(DiffModel *model);
+    void resetAllFiles(DiffModel *model);
+    void discardChangesSafe(QString path, bool fromIndex = false);
+    void applyRange(DiffModel *model, int index, int selectionStart, int selectionEnd, bool revert = false,
+                    bool cache = false);
 
     // Slots of branches (workflows/: BranchWorkflow)
 
@@ -362,6 +393,9 @@ signals:
     void hintWorkflowChooser();
 
     // Signals of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    void authorNameChanged();
+    void authorEmailChanged();
+    void sshKeyChanged();
 
     // Signals of branches (workflows/: BranchWorkflow)
 
@@ -440,16 +474,13 @@ private:
     QStringList m_localBranchNames;
     QStringList m_remoteBranchNames;
 
-    // Commit form
-    QString m_commitTitle;
-    QString m_commitBody;
-    QString m_commitBranch;
-    bool m_commitBranchCheckBoxStatus = false;
-    bool m_commitBranchUserChoice = false;
-    bool m_amendCommit = false;
-    bool m_appliedAmendState = false;
-
     // Workflow objects of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
+    CommitWorkflow *makeCommitWorkflow();
+    StagingWorkflow *makeStagingWorkflow();
+    SshKeyGenerator *makeSshKeyGenerator();
+    CommitWorkflow *m_commitWorkflow = makeCommitWorkflow();
+    StagingWorkflow *m_stagingWorkflow = makeStagingWorkflow();
+    SshKeyGenerator *m_sshKeyGenerator = makeSshKeyGenerator();
 
     // Workflow objects of branches (workflows/: BranchWorkflow)
 

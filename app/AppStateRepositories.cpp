@@ -6,6 +6,7 @@
 #include "app/ActionCloneRepository.h"
 #include "app/ActionLoadRepository.h"
 #include "app/ActionNewRepository.h"
+#include "workflows/CommitWorkflow.h"
 #include "app/Settings.h"
 #include "git/Git.h"
 #include "models/DiffModel.h"
@@ -38,7 +39,7 @@ void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryMod
         // The watcher follows the selection, whoever changes it.
         connect(m_repositoryModel, &RepositoryModel::selectionChanged, this, &AppState::watchSelectedRepository);
     }
-    m_commitBranchUserChoice = Settings::branchCheckBoxUserChoice();
+    m_commitWorkflow->setCommitBranchCheckBoxUserChoiceMark(Settings::branchCheckBoxUserChoice());
     m_lastFolder = Settings::lastFolder();
     m_choicesRead = true;
 }
@@ -59,7 +60,7 @@ void AppState::saveRememberedChoices()
 {
     if (!m_choicesRead)
         return;
-    Settings::setBranchCheckBoxUserChoice(m_commitBranchUserChoice);
+    Settings::setBranchCheckBoxUserChoice(m_commitWorkflow->commitBranchCheckBoxUserChoice());
     Settings::setLastFolder(m_lastFolder);
 }
 
@@ -206,13 +207,7 @@ void AppState::onRepositoryItemSelected(QVariant index)
         const Repository *repository = m_repositoryModel->repository();
         if (repository && repository->available()) {
             setChooserState(ChooserStateNone);
-            setCommitTitle(QString());
-            setCommitBody(QString());
-            setCommitBranch(QString());
-            m_amendCommit = false;
-            m_appliedAmendState = false;
-            emit amendCommitChanged();
-            m_commitBranchUserChoice = false;
+            m_commitWorkflow->resetForm();
             startLoadRepository(nullptr, nullptr, true);
             postActiveAction([this]() {
                 setMainState(MainStateOverview);
@@ -298,88 +293,4 @@ void AppState::startRemoveLocalRepository()
     } else {
         messageBox(QStringLiteral("Failed to remove '%1': %2").arg(name, m_repositoryModel->errorString()));
     }
-}
-
-// ---- commit form --------------------------------------------------------------------
-
-void AppState::setCommitTitle(const QString &title)
-{
-    m_commitTitle = title;
-    emit commitTitleChanged();
-}
-
-void AppState::setCommitBody(const QString &body)
-{
-    m_commitBody = body;
-    emit commitBodyChanged();
-}
-
-void AppState::setCommitBranch(const QString &branch)
-{
-    m_commitBranch = branch;
-    emit commitBranchChanged();
-}
-
-void AppState::setCommitBranchCheckBoxStatus(bool checked)
-{
-    m_commitBranchCheckBoxStatus = checked;
-    emit commitBranchCheckBoxStatusChanged();
-}
-
-void AppState::setCommitBranchCheckboxUserChoice(bool enabled)
-{
-    m_commitBranchUserChoice = true;
-    setCommitBranchCheckBoxStatus(enabled);
-}
-
-void AppState::setAmendCommit(bool enable)
-{
-    m_amendCommit = enable;
-    emit amendCommitChanged();
-    applyAmendState();
-}
-
-void AppState::restoreAmendCommit(bool amend)
-{
-    // The form saved when amending began is still in the store: keep it for the switch back.
-    m_amendCommit = amend;
-    m_appliedAmendState = amend;
-    emit amendCommitChanged();
-}
-
-void AppState::applyAmendState()
-{
-    if (m_amendCommit == m_appliedAmendState)
-        return;
-    if (m_amendCommit) {
-        Settings::saveCommitForm({m_commitTitle, m_commitBody, m_commitBranch, m_commitBranchUserChoice,
-                                  m_commitBranchCheckBoxStatus});
-        // The form now edits the last commit's message.
-        QByteArray message;
-        const QString path = m_repositoryModel ? m_repositoryModel->currentPath() : QString();
-        if (!path.isEmpty()) {
-            Git git(this, QFile::encodeName(path));
-            git.readCommitMessage("HEAD", &message);
-        }
-        QStringList lines = QString::fromUtf8(message).split(QLatin1Char('\n'));
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        const QString title = lines.isEmpty() ? QString() : lines.takeFirst();
-        if (!lines.isEmpty() && lines.first().isEmpty())
-            lines.removeFirst();
-        setCommitTitle(title);
-        setCommitBody(lines.join(QLatin1Char('\n')));
-        m_commitBranchUserChoice = true;
-        setCommitBranchCheckBoxStatus(false);
-        setCommitBranchCheckBoxStatus(false);
-        setCommitBranch(QString());
-    } else {
-        const Settings::CommitForm form = Settings::restoreCommitForm();
-        setCommitTitle(form.title);
-        setCommitBody(form.body);
-        setCommitBranchCheckboxUserChoice(form.branchUserChoice);
-        setCommitBranchCheckBoxStatus(form.branchChecked);
-        setCommitBranch(form.branch);
-    }
-    m_appliedAmendState = m_amendCommit;
 }

@@ -4,32 +4,6 @@
 #include <QSettings>
 #include <QUrl>
 
-void Settings::saveCommitForm(const CommitForm &form)
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("newCommit"));
-    settings.setValue(QStringLiteral("commitTitle"), form.title);
-    settings.setValue(QStringLiteral("commitBody"), form.body);
-    settings.setValue(QStringLiteral("commitBranchCheckBoxUserChoice"), form.branchUserChoice);
-    settings.setValue(QStringLiteral("commitBranchCheckBoxStatus"), form.branchChecked);
-    settings.setValue(QStringLiteral("commitBranchName"), form.branch);
-    settings.endGroup();
-}
-
-Settings::CommitForm Settings::restoreCommitForm()
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("newCommit"));
-    CommitForm form;
-    form.title = settings.value(QStringLiteral("commitTitle")).toString();
-    form.body = settings.value(QStringLiteral("commitBody")).toString();
-    form.branchUserChoice = settings.value(QStringLiteral("commitBranchCheckBoxUserChoice")).toBool();
-    form.branchChecked = settings.value(QStringLiteral("commitBranchCheckBoxStatus")).toBool();
-    form.branch = settings.value(QStringLiteral("commitBranchName")).toString();
-    settings.endGroup();
-    return form;
-}
-
 bool Settings::branchCheckBoxUserChoice()
 {
     return QSettings().value(QStringLiteral("commit/branchCheckBoxUserChoice")).toBool();

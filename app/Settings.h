@@ -3,24 +3,11 @@
 #include <QString>
 
 // The remembered choices of the settings store that AppState reads and writes: the
-// commit form saved around amending, the branch-box choice, the last dialog folder and
+// branch-box choice, the last dialog folder and
 // the amend flag.
 class Settings
 {
 public:
-    struct CommitForm
-    {
-        QString title;
-        QString body;
-        QString branch;
-        bool branchUserChoice = false;
-        bool branchChecked = false;
-    };
-
-    // The form as it was before amending began (group "newCommit").
-    static void saveCommitForm(const CommitForm &form);
-    static CommitForm restoreCommitForm();
-
     // "branchCheckBoxUserChoice" of the group "commit".
     static bool branchCheckBoxUserChoice();
     static void setBranchCheckBoxUserChoice(bool choice);

@@ -93,6 +93,10 @@ public:
     bool getConfigBool(const QByteArray &key, bool *out);
     bool userNameAndEmail(QByteArray *name, QByteArray *email);
     bool userConfigured();
+    // The effective value of a configuration key (the default configuration when the path
+    // is empty) and whether it comes from the repository's own file rather than the
+    // user's or the system's. False when the key is not set.
+    bool configEntry(const QByteArray &key, QByteArray *value, bool *repositoryLevel);
     WorkflowType workFlow();
     bool isStableBranch(const QByteArray &branchName);
 
@@ -155,6 +159,8 @@ public:
     bool setConfig(const QString &key, const QString &value, const QString &file = QString());
     bool unsetConfig(const QString &key, const QString &file = QString());
     bool setConfigBool(const QString &key, bool value);
+    // Writes the key into the repository's own configuration file.
+    bool setRepositoryConfig(const QString &key, const QString &value);
     bool setUserNameAndEmail(const QString &name, const QString &email);
     bool unsetUserNameAndEmail();
     bool writeWorkflow(int type);

@@ -164,6 +164,41 @@ bool Git::unsetConfig(const QString &key, const QString &file)
     return ok;
 }
 
+bool Git::setRepositoryConfig(const QString &key, const QString &value)
+{
+    bool ok = false;
+    execute(QStringLiteral("config %1").arg(key).toUtf8().constData(),
+            {QStringLiteral("config"), QStringLiteral("--local"), key, value}, true, &ok);
+    return ok;
+}
+
+bool Git::configEntry(const QByteArray &key, QByteArray *value, bool *repositoryLevel)
+{
+    if (m_path.isEmpty()) {
+        if (!d->config && git_config_open_default(&d->config) < 0) {
+            d->config = nullptr;
+            logGitError("Git::configEntry(): open default", -1);
+            return false;
+        }
+    } else if (!libGitInitIfNeeded()) {
+        return false;
+    }
+    git_config_entry *entry = nullptr;
+    const int rc = git_config_get_entry(&entry, d->config, key.constData());
+    if (rc == GIT_ENOTFOUND)
+        return false;
+    if (rc < 0) {
+        logGitError("Git::configEntry(): failed to read config", rc);
+        return false;
+    }
+    if (value)
+        *value = QByteArray(entry->value ? entry->value : "");
+    if (repositoryLevel)
+        *repositoryLevel = entry->level >= GIT_CONFIG_LEVEL_LOCAL;
+    git_config_entry_free(entry);
+    return true;
+}
+
 bool Git::setConfigBool(const QString &key, bool value)
 {
     return setConfig(key, value ? QStringLiteral("true") : QStringLiteral("false"));

@@ -701,7 +701,8 @@ void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, D
                        [model](const QSet<QByteArray> &conflicts) { model->applyConflicts(conflicts); });
     auto *reader = new ReadDiff(model);
     QStringList args = arguments;
-    args << QStringLiteral("--") << QString::fromUtf8(path);
+    // The name of one file, never a pattern: a file may be called "*.txt".
+    args << QStringLiteral("--") << QStringLiteral(":(literal)") + QString::fromUtf8(path);
     auto *executor = new GitExecutor(environment, ReadDiff::arguments(args), reader, reader);
     auto seen = QSharedPointer<bool>::create(false);
     QObject::connect(reader, &ReadDiff::newDiffReady, model, [model, seen](ReadDiff *r, QList<int> indices) {

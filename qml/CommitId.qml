@@ -12,6 +12,20 @@ Text {
     font.pixelSize: 13 * Scaling.dpr
     color: Colors.darkText
 
+    function startCommitFor(type) {
+        var title = type + "! " + commitId.title
+        var start = function() {
+            theState.commitTitle = title
+            theState.onStartCommit()
+        }
+        if (theState.commitTitle === "") {
+            start()
+            return
+        }
+        theState.questionBox("Sure?", "The commit title / body form is not " + "empty, are you sure you want to "
+                             + "replace it with the " + type + " text?", function(yes) { if (yes) start() })
+    }
+
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -26,6 +40,22 @@ Text {
             MenuItem { text: "Copy"; onTriggered: clipboard.text = commitId.text }
             MenuItem { text: "Copy commit summary"; onTriggered: clipboard.text = commitId.text + " " + commitId.title }
             Clipboard { id: clipboard }
+
+            // Commit workflow: a fixup or squash commit for this one.
+            MenuItem {
+                objectName: "startFixupCommit"
+                text: "Start fixup commit"
+                visible: typeof theState.onStartCommit === "function"
+                height: visible ? implicitHeight : 0
+                onTriggered: commitId.startCommitFor("fixup")
+            }
+            MenuItem {
+                objectName: "startSquashCommit"
+                text: "Start squash commit"
+                visible: typeof theState.onStartCommit === "function"
+                height: visible ? implicitHeight : 0
+                onTriggered: commitId.startCommitFor("squash")
+            }
         }
     }
 }

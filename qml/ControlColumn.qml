@@ -8,6 +8,7 @@ Rectangle {
     id: column
     color: "#adadad"
     signal clickedButton()
+    signal openSettings()
     // Centre (in this item) of the button that opened the shown view, for the indicator.
     property real indicatorY: -1
 
@@ -97,6 +98,29 @@ Rectangle {
             enabled: theState.branchEnabled
             selected: theState.mainState === "BranchView"
             onClicked: column.toggle("BranchView", "onStartBranch")
+        }
+    }
+
+    // The settings popup (identity, SSH key); not while the chooser is open.
+    FontIcon {
+        objectName: "controlSettings"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 10 * Scaling.dpr
+        visible: typeof theState.loadSettingsConfig === "function"
+        enabled: theState.chooserState !== "open"
+        text: "\uf013"
+        size: 22
+        color: activeFocus ? "#2a6fd6" : Colors.darkText
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Settings"
+        Keys.onReturnPressed: column.openSettings()
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -4 * Scaling.dpr
+            enabled: parent.enabled
+            onClicked: column.openSettings()
         }
     }
 }

@@ -18,6 +18,7 @@ Rectangle {
     readonly property bool changed: theState.repositoryHasChanged === true
 
     function has(name) { return typeof theState[name] === "function" }
+    signal chooseWorkflow()
 
     // Where the row last picked in the chooser is (in this item). When that pick selects an
     // available repository, the name block slides from there to its place.
@@ -245,6 +246,24 @@ Rectangle {
             height: width
             visible: headLine.available && theState.workflow !== undefined
             opacity: headLine.idle ? 1 : 0.5
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "Workflow"
+            Keys.onReturnPressed: if (headLine.idle) headLine.chooseWorkflow()
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3 * Scaling.dpr
+                color: "transparent"
+                visible: parent.activeFocus
+                border.color: "#2a6fd6"
+                border.width: 2 * Scaling.dpr
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: headLine.idle
+                cursorShape: Qt.PointingHandCursor
+                onClicked: headLine.chooseWorkflow()
+            }
             FontIcon {
                 anchors.centerIn: parent
                 visible: theState.workflow !== 1

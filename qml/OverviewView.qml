@@ -179,6 +179,7 @@ ListView {
             color: Colors.brightText
         }
         GuideButton {
+            objectName: parent.objectName !== "" ? parent.objectName + "Button" : ""
             anchors.verticalCenter: parent.verticalCenter
             visible: parent.offered
             text: parent.buttonText

@@ -171,7 +171,9 @@ Item {
                 readonly property var repository: styleData.value !== undefined ? styleData.value : null
                 readonly property bool isSelected: repository !== null && chooser.repositoryModel !== null
                                                    && chooser.repositoryModel.repository === repository
-                readonly property string statusIcon: repository !== null ? repository.statusIcon : ""
+                // A row may outlive its repository for a moment while the list changes.
+                readonly property string statusIcon: repository !== null && repository.statusIcon !== undefined
+                                                     ? repository.statusIcon : ""
 
                 Item {
                     anchors.left: parent.left
@@ -209,7 +211,8 @@ Item {
                         anchors.leftMargin: 4 * Scaling.dpr
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - marker.width - statusGlyph.width - 16 * Scaling.dpr)
-                        text: rowItem.repository !== null ? rowItem.repository.name : ""
+                        text: rowItem.repository !== null && rowItem.repository.name !== undefined
+                              ? rowItem.repository.name : ""
                         elide: Text.ElideRight
                         font.pixelSize: 14 * Scaling.dpr
                         color: rowItem.isSelected ? Colors.brightText : "#b7b6b6"

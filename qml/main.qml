@@ -155,6 +155,17 @@ Window {
             }
 
             // Views of the commit workflow
+            LazyView {
+                id: commitViewLoader
+                shown: actionArea.state === "CommitView"
+                sourceComponent: Component {
+                    CommitView {
+                        objectName: "commitView"
+                        onNeedUserData: userDataPopup.open()
+                        Component.onCompleted: focusForm()
+                    }
+                }
+            }
 
             // Views of the branch workflow
 
@@ -257,6 +268,21 @@ Window {
     }
 
     // Popups of the commit workflow
+    SettingsPopup { id: settingsPopup; objectName: "settingsPopup" }
+    UserDataPopup { id: userDataPopup; objectName: "userDataPopup" }
+    WorkflowChooser { id: workflowChooser; objectName: "workflowChooser" }
+    Connections {
+        target: theState
+        function onHintWorkflowChooser() { workflowChooser.open() }
+    }
+    Connections {
+        target: controlColumn
+        function onOpenSettings() { settingsPopup.open() }
+    }
+    Connections {
+        target: headLine
+        function onChooseWorkflow() { workflowChooser.open() }
+    }
 
     // Popups of the branch workflow
 

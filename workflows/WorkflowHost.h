@@ -69,6 +69,8 @@ public:
     virtual void resetMainState() = 0;
     // The waiting view over the action area, titled `text`, while a long operation runs.
     virtual void setWaitingView(bool open, const QString &text = QString()) = 0;
+    // Shows the waiting view while `owner` (an action) lives longer than half a second.
+    virtual void showWaitingScreen(QObject *owner, const QString &text) = 0;
 
     // The command log in the terminal pane.
     virtual void terminalOut(const QString &text) = 0;

@@ -140,11 +140,19 @@ void TestSettings::userChoiceSetsCheckBox()
 void TestSettings::amendRememberedAcrossRestart()
 {
     // The previous run quit while amending; its saved form is in the store.
-    Settings::saveCommitForm({QStringLiteral("unfinished"), QStringLiteral("body"), QStringLiteral("topic"), true, true});
+    {
+        QSettings store;
+        store.beginGroup(QStringLiteral("newCommit"));
+        store.setValue(QStringLiteral("commitTitle"), QStringLiteral("unfinished"));
+        store.setValue(QStringLiteral("commitBody"), QStringLiteral("body"));
+        store.setValue(QStringLiteral("commitBranchName"), QStringLiteral("topic"));
+        store.setValue(QStringLiteral("commitBranchCheckBoxUserChoice"), true);
+        store.setValue(QStringLiteral("commitBranchCheckBoxStatus"), true);
+    }
     AppState state;
     state.restoreAmendCommit(true);
     QVERIFY(state.amendCommit());
-    QCOMPARE(Settings::restoreCommitForm().title, QStringLiteral("unfinished"));
+    QCOMPARE(QSettings().value(QStringLiteral("newCommit/commitTitle")).toString(), QStringLiteral("unfinished"));
     state.setAmendCommit(false);
     QCOMPARE(state.commitTitle(), QStringLiteral("unfinished"));
     QCOMPARE(state.commitBody(), QStringLiteral("body"));

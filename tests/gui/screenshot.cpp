@@ -94,6 +94,25 @@ void makeToolsRepository(TinyHttpServer *server)
     work.git({"config", "guitool.Run tests.cmd", "make check"});
     if (server->listen())
         qputenv("LORVANE_UPDATE_URL", server->url().toUtf8());
+// A change of five lines with non-ASCII text, two of them staged: the staging area.
+void makeCommitRepository()
+{
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("notes.txt"),
+                    "Заголовок: отчёт 2024\nпервая строка\nsecond line\n三行目\nfourth line\nfifth line\n",
+                    QStringLiteral("Start the notes"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void)\n{\n    return 0;\n}\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.write(QStringLiteral("notes.txt"),
+               "Заголовок: отчёт 2024\nпервая строка — исправлена\nsecond line, changed\n三行目を変更\n"
+               "fourth 🚀 line\nfifth line\n");
+    work.git({QStringLiteral("add"), QStringLiteral("notes.txt")});
+    work.write(QStringLiteral("notes.txt"),
+               "Заголовок: отчёт 2024\nпервая строка — исправлена\nsecond line, changed again\n三行目を変更\n"
+               "fourth 🚀 line\nfifth line, changed\n");
+    work.write(QStringLiteral("src/main.c"), "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
+    work.write(QStringLiteral("TODO"), "write the manual\n");
+    rememberRepository(work.path(), false);
 }
 
 // Settings and repositories a scene needs before the program starts.
@@ -109,6 +128,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
         makeTerminalRepository();
     else if (scene == QLatin1String("tools") || scene == QLatin1String("difftools"))
         makeToolsRepository(server);
+    else if (scene == QLatin1String("commit") || scene == QLatin1String("settings") || scene == QLatin1String("workflow"))
+        makeCommitRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -147,6 +168,32 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
             return false;
         const QPointF line = text->mapToScene(QPointF(text->width() / 3, text->height() * 0.6));
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, line.toPoint());
+    } else if (scene == QLatin1String("commit")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("controlButtonCommit"));
+        const QString file = QStringLiteral("commitFile:notes.txt");
+        QTest::qWaitFor([window, file] { return testsupport::findItem(window, file) != nullptr; }, 10000);
+        testsupport::clickItem(window, file);
+        QTest::qWait(300);
+        // A range selected in the diff, as a user drags it.
+        if (QQuickItem *diff = testsupport::findItem(window, QStringLiteral("fileDiff:notes.txt"))) {
+            QString plain;
+            QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                      Q_ARG(int, diff->property("length").toInt()));
+            const int start = plain.indexOf(QStringLiteral("-second"));
+            const int end = plain.indexOf(QStringLiteral("+second line, changed again")) + 27;
+            QMetaObject::invokeMethod(diff, "select", Q_ARG(int, start), Q_ARG(int, end));
+        }
+        testsupport::typeInto(window, QStringLiteral("commitTitleText"), QStringLiteral("Fix the second line"));
+    } else if (scene == QLatin1String("settings")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("controlSettings"));
+    } else if (scene == QLatin1String("workflow")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("headLineWorkflow"));
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;

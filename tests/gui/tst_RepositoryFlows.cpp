@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QQmlContext>
 #include <QQmlApplicationEngine>
@@ -52,6 +53,8 @@ private:
     bool clickChooserRow(const QString &name);
     bool openChooser();
     void waitForOverview();
+    // A repository without a workflow, once opened, asks for one; Escape leaves it so.
+    bool dismissWorkflowChooser();
 
     testsupport::WarningGuard *m_guard = nullptr;
     lorvane::Bootstrap *m_bootstrap = nullptr;
@@ -140,6 +143,14 @@ void TestRepositoryFlows::waitForOverview()
     QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 20000);
 }
 
+bool TestRepositoryFlows::dismissWorkflowChooser()
+{
+    if (!QTest::qWaitFor([this] { return testsupport::findItem(window(), "workflowChoice0") != nullptr; }))
+        return false;
+    QTest::keyClick(window(), Qt::Key_Escape);
+    return QTest::qWaitFor([this] { return testsupport::findItem(window(), "workflowChoice0") == nullptr; });
+}
+
 void TestRepositoryFlows::createRepository()
 {
     const QString folder = testsupport::makeTempDir() + "/fresh project";
@@ -148,6 +159,8 @@ void TestRepositoryFlows::createRepository()
     QVERIFY(testsupport::typeInto(window(), "newRepositoryPath", folder));
     QVERIFY(testsupport::clickItem(window(), "newRepositoryCreate"));
     waitForOverview();
+    QVERIFY(dismissWorkflowChooser());
+    QVERIFY(!QFile::exists(folder + "/.gitworkflow"));
 
     // git: a repository exists there.
     const testsupport::RunResult check = testsupport::runGit(folder, {"rev-parse", "--is-inside-work-tree"});
@@ -185,6 +198,7 @@ void TestRepositoryFlows::cloneRepository()
     QVERIFY(testsupport::typeInto(window(), "clonePath", target));
     QVERIFY(testsupport::clickItem(window(), "cloneStart"));
     waitForOverview();
+    QVERIFY(dismissWorkflowChooser());
 
     const QString clone = target + "/origin";
     const testsupport::RunResult log = testsupport::runGit(clone, {"log", "--format=%s"});

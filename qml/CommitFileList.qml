@@ -1,0 +1,29 @@
+import QtQuick 2.15
+import "Style"
+
+// The files of one diff model in the commit view.
+Column {
+    id: list
+    property var diffModel: null
+    property string kind: "plain"
+    spacing: 3 * Scaling.dpr
+
+    Repeater {
+        model: list.diffModel
+        delegate: CommitFileDelegate {
+            width: list.width
+            kind: list.kind
+            diffModel: list.diffModel
+            row: index
+            path: model.path !== undefined ? String(model.path) : ""
+            insertions: model.insertions
+            deletions: model.deletions
+            diff: model.open ? String(model.diff) : ""
+            open: model.open
+            checked: model.checked
+            conflict: model.conflict
+            isNew: model.isNew
+            maxChanges: list.diffModel ? list.diffModel.maxChanges : 1
+        }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "Style"
+
+// Chooses the repository's branching workflow.
+CommitPopup {
+    id: popup
+    title: "Please choose a workflow to set"
+    property int chosen: 0
+    readonly property var names: ["No workflow", "feature-branch", "git-flow", "dovira-vaz"]
+
+    onOpened: {
+        chosen = theState.workflow !== undefined ? theState.workflow : 0
+        choices.itemAt(chosen).forceActiveFocus()
+    }
+    function apply() {
+        theState.workflow = chosen
+        theState.startLoadRepository()
+        popup.close()
+    }
+
+    Repeater {
+        id: choices
+        model: popup.names
+        RadioButton {
+            objectName: "workflowChoice" + index
+            text: modelData
+            checked: popup.chosen === index
+            activeFocusOnTab: true
+            font.pixelSize: 14 * Scaling.dpr
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: modelData
+            onClicked: popup.chosen = index
+            Keys.onReturnPressed: { popup.chosen = index; popup.apply() }
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                visible: parent.activeFocus
+                border.color: "#2a6fd6"
+                border.width: 2 * Scaling.dpr
+                radius: 3 * Scaling.dpr
+            }
+        }
+    }
+    FocusButton {
+        objectName: "workflowSet"
+        text: "Set"
+        guideActive: true
+        enabled: !theState.hasActiveAction
+        onClicked: popup.apply()
+    }
+}

@@ -1,0 +1,316 @@
+#include "app/AppState.h"
+#include "models/DiffModel.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/ScratchRepo.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WarningGuard.h"
+#include "tests/workflows/CommitWindow.h"
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using testsupport::ScratchRepo;
+
+namespace {
+
+// Five changed lines, each between unchanged ones (two of them look like diff headers).
+QByteArray text(const char *first, const char *second, const char *third, const char *fourth, const char *fifth)
+{
+    return QByteArray("Заголовок: отчёт 2024\n") + first + "\n--\n" + second + "\n++\n" + third + "\n--\n" + fourth
+           + "\n==\n" + fifth + "\n";
+}
+const QByteArray kBase = text("первая строка", "second line", "三行目", "fourth 🙂 line", "fifth line");
+const QByteArray kChanged =
+    text("первая строка — исправлена", "second line, changed", "三行目を変更", "fourth 🚀 line", "fifth line, changed");
+
+} // namespace
+
+// The commit view driven as a user drives it: clicks, a selection in a diff, the menus, the
+// message box, typed text; the repository is checked with git after every step.
+class TestCommitView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void stageTwoLinesAndCommit();
+    void revertRangeInWorkingCopy();
+    void stageAllAndUnstageAll();
+    void discardOneFileAndAll();
+    void commitWithoutIdentityAsksForIt();
+    void fixupFromTheCommitMenu();
+
+private:
+    QQuickWindow *window() const { return w->window(); }
+    AppState *state() const { return w->state(); }
+    QQuickItem *item(const QString &name) const { return testsupport::findItem(window(), name); }
+    bool rightClick(QQuickItem *target);
+    bool chooseMenu(QQuickItem *target, const QString &entry);
+    bool clickMenuEntry(const QString &entry);
+    // Clicks the named item once it is shown, enabled and no longer moving (lists and menus
+    // lay themselves out after a change).
+    bool clickSteady(const QString &name);
+    // Opens the file's diff and selects from the start of `from` to the end of `to`.
+    QQuickItem *selectInDiff(const QString &path, const QString &from, const QString &to);
+    bool showCommitView();
+
+    testsupport::CommitWindow *w = nullptr;
+    ScratchRepo *repo = nullptr;
+};
+
+void TestCommitView::initTestCase()
+{
+    w = new testsupport::CommitWindow;
+    repo = new ScratchRepo("view");
+    repo->commitFile("text.txt", kBase, "Base");
+    repo->commitFile("other.txt", "other\n", "Other");
+    repo->write("text.txt", kChanged);
+    QVERIFY(w->open(repo->path()));
+}
+
+void TestCommitView::cleanupTestCase()
+{
+    const QStringList warnings = w->guard()->warnings();
+    delete w;
+    delete repo;
+    QCOMPARE(warnings, QStringList());
+}
+
+bool TestCommitView::rightClick(QQuickItem *target)
+{
+    if (!target)
+        return false;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, qMin(target->height() / 2, 10.0)));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool TestCommitView::chooseMenu(QQuickItem *target, const QString &entry)
+{
+    return rightClick(target) && clickMenuEntry(entry);
+}
+
+bool TestCommitView::clickSteady(const QString &name)
+{
+    QPointF last(-1, -1);
+    int still = 0;
+    const bool steady = QTest::qWaitFor(
+        [&] {
+            QQuickItem *it = item(name);
+            if (!it || !it->isEnabled() || state()->hasActiveAction()) {
+                still = 0;
+                return false;
+            }
+            const QPointF at = it->mapToScene(QPointF(0, 0));
+            still = at == last ? still + 1 : 0;
+            last = at;
+            return still >= 3;
+        },
+        10000);
+    return steady && testsupport::clickItem(window(), name);
+}
+
+bool TestCommitView::clickMenuEntry(const QString &entry)
+{
+    // Clicked only once the menu has opened and laid its entries out.
+    if (!QTest::qWaitFor(
+            [&] {
+                QQuickItem *it = item(entry);
+                QObject *menu = it ? it->property("menu").value<QObject *>() : nullptr;
+                return it && it->isEnabled() && menu && menu->property("opened").toBool();
+            },
+            5000))
+        return false;
+    return clickSteady(entry);
+}
+
+bool TestCommitView::showCommitView()
+{
+    if (state()->mainState() != QLatin1String("CommitView") && !testsupport::clickItem(window(), "controlButtonCommit"))
+        return false;
+    return QTest::qWaitFor([this] { return state()->mainState() == QLatin1String("CommitView") && item("commitForm"); });
+}
+
+QQuickItem *TestCommitView::selectInDiff(const QString &path, const QString &from, const QString &to)
+{
+    const QString diffName = "fileDiff:" + path;
+    if (!item(diffName)) {
+        if (!QTest::qWaitFor([&] { return item("commitFile:" + path); }, 10000))
+            return nullptr;
+        testsupport::clickItem(window(), "commitFile:" + path);
+        if (!QTest::qWaitFor([&] { return item(diffName); }, 10000))
+            return nullptr;
+    }
+    QQuickItem *diff = item(diffName);
+    const QString shown = diff->property("text").toString();
+    // What the view shows as plain text: the positions a selection by mouse gives.
+    QString plain;
+    QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                              Q_ARG(int, diff->property("length").toInt()));
+    const int start = plain.indexOf(from);
+    const int end = plain.indexOf(to, start) + to.size();
+    if (start < 0 || end < start)
+        return nullptr;
+    QMetaObject::invokeMethod(diff, "select", Q_ARG(int, start), Q_ARG(int, end));
+    Q_UNUSED(shown)
+    return diff;
+}
+
+void TestCommitView::stageTwoLinesAndCommit()
+{
+    QVERIFY(showCommitView());
+    // Two lines of the five changed ones, below and among non-ASCII text.
+    QQuickItem *diff = selectInDiff("text.txt", "-second line", "+三行目を変更");
+    QVERIFY(diff);
+    QVERIFY(chooseMenu(diff, "menuStageRange"));
+    QVERIFY(w->waitIdle());
+    QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
+
+    // The file is now partly staged: the view shows the staging area.
+    QTRY_VERIFY(item("stagedArea"));
+    QTRY_VERIFY(item("commitFile:text.txt"));
+    QQuickItem *title = item("commitTitleText");
+    QVERIFY(title);
+    title->setProperty("text", QString());
+    QVERIFY(testsupport::typeInto(window(), "commitTitleText", "Fix the second line"));
+    QVERIFY(clickSteady("commitButton"));
+    QVERIFY(w->waitIdle());
+    QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
+
+    QCOMPARE(repo->git({"log", "-1", "--format=%s"}), QByteArray("Fix the second line\n"));
+    QCOMPARE(repo->git({"show", "HEAD:text.txt"}),
+             text("первая строка", "second line, changed", "三行目を変更", "fourth 🙂 line", "fifth line"));
+    QByteArrayList left;
+    for (const QByteArray &line : repo->git({"diff", "-U0"}).split('\n')) {
+        if ((line.startsWith('+') || line.startsWith('-')) && !line.startsWith("+++") && !line.startsWith("---"))
+            left << line;
+    }
+    QCOMPARE(left, QByteArrayList({"-первая строка", "+первая строка — исправлена", "-fourth 🙂 line",
+                                   "+fourth 🚀 line", "-fifth line", "+fifth line, changed"}));
+    QCOMPARE(repo->read("text.txt"), kChanged);
+    QCOMPARE(state()->commitTitle(), QString());
+}
+
+void TestCommitView::revertRangeInWorkingCopy()
+{
+    QVERIFY(showCommitView());
+    QQuickItem *diff = selectInDiff("text.txt", "-fourth 🙂 line", "+fourth 🚀 line");
+    QVERIFY(diff);
+    QVERIFY(chooseMenu(diff, "menuRevertRange"));
+    QTRY_VERIFY(w->boxOpen());
+    QCOMPARE(w->boxMessage(), QStringLiteral("Do you want to DELETE the changes in the selection?"));
+    QVERIFY(w->answer(true));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(QString::fromUtf8(repo->read("text.txt")),
+             QString::fromUtf8(text("первая строка — исправлена", "second line, changed", "三行目を変更", "fourth 🙂 line",
+                  "fifth line, changed")));
+}
+
+void TestCommitView::stageAllAndUnstageAll()
+{
+    repo->write("new file.txt", "new\n");
+    QVERIFY(w->reload());
+    QVERIFY(showCommitView());
+    QTRY_VERIFY(item("plainStageAll"));
+    QVERIFY(clickSteady("plainStageAll"));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(repo->git({"diff", "--cached", "--name-only"}), QByteArray("new file.txt\ntext.txt\n"));
+    QCOMPARE(repo->git({"diff", "--name-only"}), QByteArray());
+    QTRY_VERIFY(item("plainUnstageAll"));
+    QVERIFY(clickSteady("plainUnstageAll"));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(repo->git({"diff", "--cached", "--name-only"}), QByteArray());
+    QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
+}
+
+void TestCommitView::discardOneFileAndAll()
+{
+    repo->write("other.txt", "other, changed\n");
+    QVERIFY(w->reload());
+    QVERIFY(showCommitView());
+    QTRY_VERIFY(item("commitFile:other.txt"));
+    QVERIFY(chooseMenu(item("commitFile:other.txt"), "menuDiscard"));
+    QTRY_VERIFY(w->boxOpen());
+    QCOMPARE(w->boxMessage(), QStringLiteral("Do you want to discard all local changes to 'other.txt'?"));
+    QVERIFY(w->answer(true));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(repo->read("other.txt"), QByteArray("other\n"));
+    QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
+
+    QTRY_VERIFY(item("plainDiscardAll"));
+    QVERIFY(clickSteady("plainDiscardAll"));
+    QTRY_VERIFY(w->boxOpen());
+    QCOMPARE(w->boxMessage(), QStringLiteral("Do you want to discard/delete all local changes/untracked files?"));
+    QVERIFY(w->answer(false));
+    QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray(" M text.txt\n?? \"new file.txt\"\n"));
+    QVERIFY(clickSteady("plainDiscardAll"));
+    QTRY_VERIFY(w->boxOpen());
+    QVERIFY(w->answer(true));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray());
+    QCOMPARE(repo->read("text.txt"), repo->git({"show", "HEAD:text.txt"}));
+}
+
+void TestCommitView::commitWithoutIdentityAsksForIt()
+{
+    ScratchRepo plain("no identity");
+    plain.commitFile("a.txt", "a\n", "A");
+    plain.write("a.txt", "b\n");
+    plain.git({"add", "a.txt"});
+    // The global identity comes back whatever happens here.
+    struct Restore
+    {
+        QString dir;
+        ~Restore()
+        {
+            testsupport::runGit(dir, {"config", "--global", "user.name", "Test User"});
+            testsupport::runGit(dir, {"config", "--global", "user.email", "test@example.com"});
+        }
+    } restore{plain.path()};
+    plain.git({"config", "--global", "--unset", "user.name"});
+    plain.git({"config", "--global", "--unset", "user.email"});
+    QVERIFY(w->open(plain.path()));
+    QVERIFY(showCommitView());
+    QVERIFY(testsupport::typeInto(window(), "commitTitleText", "Mine"));
+    QVERIFY(clickSteady("commitButton"));
+    QTRY_VERIFY(item("userDataNameText"));
+    QCOMPARE(plain.git({"rev-list", "--count", "HEAD"}).trimmed(), QByteArray("1"));
+    QVERIFY(testsupport::typeInto(window(), "userDataNameText", "Jo Doe"));
+    QVERIFY(testsupport::typeInto(window(), "userDataEmailText", "jo@example.org"));
+    QVERIFY(clickSteady("userDataOk"));
+    QTRY_VERIFY(!item("userDataNameText"));
+    QCOMPARE(plain.git({"config", "--global", "user.email"}).trimmed(), QByteArray("jo@example.org"));
+    QVERIFY(clickSteady("commitButton"));
+    QVERIFY(w->waitIdle());
+    QCOMPARE(plain.git({"log", "-1", "--format=%an <%ae> %s"}).trimmed(), QByteArray("Jo Doe <jo@example.org> Mine"));
+}
+
+void TestCommitView::fixupFromTheCommitMenu()
+{
+    ScratchRepo origin("fixup-origin.git", true);
+    ScratchRepo work("fixup");
+    work.commitFile("a.txt", "a\n", "Add the parser");
+    work.addRemote("origin", origin.path());
+    QVERIFY(w->open(work.path()));
+    state()->onCancelActiveAction();
+    QTRY_VERIFY(item("logCommitId"));
+    state()->setCommitTitle("typed already");
+    QVERIFY(clickSteady("logCommitId"));
+    QVERIFY(clickMenuEntry("startFixupCommit"));
+    QTRY_VERIFY(w->boxOpen());
+    QVERIFY(w->boxMessage().startsWith("The commit title / body form is not empty"));
+    QVERIFY(w->answer(false));
+    QCOMPARE(state()->commitTitle(), QStringLiteral("typed already"));
+    QTRY_VERIFY(!item("startFixupCommit")); // the first menu is gone
+    QVERIFY(clickSteady("logCommitId"));
+    QVERIFY(clickMenuEntry("startFixupCommit"));
+    QTRY_VERIFY(w->boxOpen());
+    QVERIFY(w->answer(true));
+    QCOMPARE(state()->commitTitle(), QStringLiteral("fixup! Add the parser"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("CommitView"));
+}
+
+LORVANE_TEST_MAIN(TestCommitView)
+#include "tst_CommitView.moc"
