@@ -41,6 +41,7 @@ AppState::AppState(QObject *parent)
     connect(this, &AppState::mainStateChanged, this, &AppState::mainStateBaseChanged);
     WaitingScreen::setAppState(this);
     initRepositories();
+    initRemotes();
 }
 
 AppState::~AppState()

@@ -12,6 +12,7 @@
 #include <QSplashScreen>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class QQmlApplicationEngine;
 class QSplashScreen;
 class RecursiveFileWatcher;
 class RefsProvider;
+class RemoteWorkflow;
 class RepositoryModel;
 class UserAction;
 class UserActionDeferrable;
@@ -75,6 +77,15 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     // Properties of branches (workflows/: BranchWorkflow)
 
     // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    Q_PROPERTY(bool suggestFetch READ suggestFetch NOTIFY suggestFetchChanged)
+    Q_PROPERTY(bool automaticFetch READ automaticFetch NOTIFY automaticFetchChanged)
+    Q_PROPERTY(bool pushMakesSense READ pushMakesSense NOTIFY pushMakesSenseChanged)
+    Q_PROPERTY(bool fetching READ fetching NOTIFY fetchingChanged)
+    Q_PROPERTY(bool merging READ merging NOTIFY mergingChanged)
+    Q_PROPERTY(bool hasStash READ hasStash NOTIFY hasStashChanged)
+    Q_PROPERTY(bool haveThingsTodo READ haveThingsTodo NOTIFY haveThingsTodoChanged)
+    Q_PROPERTY(QVariantList mergeableBranches READ mergeableBranches NOTIFY mergeableBranchesChanged)
+    Q_PROPERTY(QStringList stableBranchNames READ stableBranchNames NOTIFY stableBranchNamesChanged)
 
     // Properties of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 
@@ -117,6 +128,7 @@ public:
     QString repositoryPath() const override;
     void reloadRepository(std::function<void()> finished = nullptr, bool reset = false) override;
     void showView(View view) override;
+    QObject *waitingScreen(QObject *parent, int delayMs, const QString &text) override;
 
     static QString mainStateName(MainStates state);
     static QString chooserStateName(ChooserStates state);
@@ -140,7 +152,7 @@ public:
     QString statusLine() const { return m_statusLine; }
     void setStatusLine(const QString &text) override;
     bool statusLineErrorLatched() const { return m_errorLatch; }
-    void clearStatusLineError() { m_errorLatch = false; }
+    void clearStatusLineError() override { m_errorLatch = false; }
     int progress() const { return m_progress; }
     void setProgress(int value);
     QString progressName() const { return m_progressName; }
@@ -215,10 +227,10 @@ public:
     const QStringList &localBranchNames() const { return m_localBranchNames; }
     const QStringList &remoteBranchNames() const { return m_remoteBranchNames; }
 
-    QString commitTitle() const { return m_commitTitle; }
-    void setCommitTitle(const QString &title);
-    QString commitBody() const { return m_commitBody; }
-    void setCommitBody(const QString &body);
+    QString commitTitle() const override { return m_commitTitle; }
+    void setCommitTitle(const QString &title) override;
+    QString commitBody() const override { return m_commitBody; }
+    void setCommitBody(const QString &body) override;
     QString commitBranch() const { return m_commitBranch; }
     void setCommitBranch(const QString &branch);
     bool commitBranchCheckBoxStatus() const { return m_commitBranchCheckBoxStatus; }
@@ -237,6 +249,17 @@ public:
     // Members of branches (workflows/: BranchWorkflow)
 
     // Members of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    RemoteWorkflow *remoteWorkflow() const { return m_remoteWorkflow; }
+    void initRemotes();
+    bool suggestFetch() const;
+    bool automaticFetch() const;
+    bool pushMakesSense() const;
+    bool fetching() const;
+    bool merging() const;
+    bool hasStash() const;
+    bool haveThingsTodo() const;
+    QVariantList mergeableBranches() const;
+    QStringList stableBranchNames() const;
 
     // Members of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 
@@ -253,8 +276,8 @@ public slots:
     void onClickedHeadLine();
     void onCancelActiveAction();
     void onFinishedUserAction();
-    void determinedActionStarted();
-    void determinedActionFinished();
+    void determinedActionStarted() override;
+    void determinedActionFinished() override;
     void progressIncrement();
     void terminalOut(const QString &text) override;
     void terminalOutFinish() override;
@@ -283,6 +306,26 @@ public slots:
     // Slots of branches (workflows/: BranchWorkflow)
 
     // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    void onStartUpdate();
+    void onPressedUpdate();
+    void onUpdateFinished(bool ok);
+    void startFetch();
+    void configureAutomaticFetch(bool automaticFetch);
+    void onStartMerge();
+    void onPressedMerge(QString branchName, bool isRemote);
+    void onFinishMerge(bool ok);
+    void abortMerge();
+    void onPressedPush(bool answered = false, bool force = false);
+    void onStartPush(bool cleanup = true);
+    void saveStash();
+    void popStash();
+    void clearStash();
+    void startInitSubmodule(QString path);
+    void startUpdateAllSubmodules();
+    void readIfPushMakesSense();
+    bool addNewRemote(QString name, QString address);
+    bool removeRemote(QString name);
+    void checkMergingChanged();
 
     // Slots of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 
@@ -325,6 +368,14 @@ signals:
     // Signals of branches (workflows/: BranchWorkflow)
 
     // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    void suggestFetchChanged();
+    void automaticFetchChanged();
+    void pushMakesSenseChanged();
+    void fetchingChanged();
+    void mergingChanged();
+    void haveThingsTodoChanged();
+    void mergeableBranchesChanged();
+    void stableBranchNamesChanged();
 
     // Signals of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 
@@ -417,6 +468,7 @@ private:
     // Workflow objects of branches (workflows/: BranchWorkflow)
 
     // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    RemoteWorkflow *m_remoteWorkflow = nullptr;
 
     // Workflow objects of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
 

@@ -7,6 +7,7 @@
 #include "app/ActionLoadRepository.h"
 #include "app/ActionNewRepository.h"
 #include "app/Settings.h"
+#include "app/WaitingScreen.h"
 #include "git/Git.h"
 #include "models/DiffModel.h"
 #include "models/LogModel.h"
@@ -14,6 +15,7 @@
 #include "models/RecursiveFileWatcher.h"
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
+#include "workflows/RemoteWorkflow.h"
 
 #include <QFile>
 
@@ -38,6 +40,7 @@ void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryMod
     m_commitBranchUserChoice = Settings::branchCheckBoxUserChoice();
     m_lastFolder = Settings::lastFolder();
     m_choicesRead = true;
+    m_remoteWorkflow->attachModels();
 }
 
 void AppState::watchSelectedRepository()
@@ -172,6 +175,11 @@ QString AppState::repositoryPath() const
 void AppState::showView(View view)
 {
     setMainState(MainStates(view));
+}
+
+QObject *AppState::waitingScreen(QObject *parent, int delayMs, const QString &text)
+{
+    return new WaitingScreen(parent, delayMs, text);
 }
 
 void AppState::updateCurrentRepositoryStatus()

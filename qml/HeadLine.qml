@@ -161,6 +161,7 @@ Rectangle {
                     color: Colors.brightTextOpaque
                 }
             }
+            StashControl { visible: headLine.has("saveStash") }
             Column {
                 objectName: "headLineTools"
                 visible: Qt.platform.os === "linux" && headLine.has("onOpenExternalTerminal")

@@ -57,6 +57,40 @@ void makeChooserRepository()
     rememberRepository(app.path(), true);
 }
 
+// A published project for the remote views: behind its remote for "update", diverged with
+// an unmerged feature branch for "merge", ahead with a second remote for "push".
+void makeRemoteRepository(const QString &scene)
+{
+    testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Start the project"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void) { return 0; }\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.addRemote(QStringLiteral("origin"), origin.path());
+    if (scene != QLatin1String("push")) {
+        const QString dir = testsupport::makeTempDir();
+        testsupport::runGit(dir, {QStringLiteral("clone"), QStringLiteral("-q"), origin.path(), QStringLiteral("other")});
+        testsupport::ScratchRepo other = testsupport::ScratchRepo::wrap(dir + QStringLiteral("/other"));
+        other.commitFile(QStringLiteral("README.md"), "# Demo\n\nBuild with make.\n",
+                         QStringLiteral("Explain how to build"));
+        other.commitFile(QStringLiteral("Makefile"), "all:\n\tcc -o demo src/main.c\n",
+                         QStringLiteral("Add a makefile"));
+        other.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")});
+        work.git({QStringLiteral("fetch"), QStringLiteral("-q")});
+    }
+    if (scene == QLatin1String("merge")) {
+        work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature/login")});
+        work.commitFile(QStringLiteral("src/login.c"), "int login;\n", QStringLiteral("Log in"));
+        work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    }
+    if (scene != QLatin1String("update"))
+        work.commitFile(QStringLiteral("src/main.c"), "int main(void) { return 1; }\n", QStringLiteral("Fail on purpose"));
+    if (scene == QLatin1String("push"))
+        work.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("backup"),
+                  QStringLiteral("ssh://git@backup.example.org/team/lorvane-demo.git")});
+    rememberRepository(work.path(), false);
+}
+
 // Settings and repositories a scene needs before the program starts.
 void prepareScene(const QString &scene)
 {
@@ -66,6 +100,8 @@ void prepareScene(const QString &scene)
         makeOverviewRepository();
     else if (scene == QLatin1String("chooser"))
         makeChooserRepository();
+    else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge"))
+        makeRemoteRepository(scene);
 }
 
 bool waitForOverview(AppState *state)
@@ -86,6 +122,17 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
     } else if (scene == QLatin1String("clone")) {
         testsupport::clickItem(window, QStringLiteral("guideCloneRepository"));
         testsupport::typeInto(window, QStringLiteral("cloneAddress"), QStringLiteral("https://example.org/team/project.git"));
+    } else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge")) {
+        AppState *state = bootstrap.state();
+        if (!waitForOverview(state))
+            return false;
+        if (scene == QLatin1String("push"))
+            state->onStartPush();
+        else if (scene == QLatin1String("update"))
+            state->onStartUpdate();
+        else
+            state->onStartMerge();
+        QTest::qWait(1500);
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
