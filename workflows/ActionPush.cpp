@@ -112,7 +112,7 @@ void ActionPush::abort()
 {
     m_result = ResultCancelled;
     if (m_executor)
-        m_executor->terminate();
+        m_executor->stop();
 }
 
 void ActionPush::finishedOne(int exitCode)

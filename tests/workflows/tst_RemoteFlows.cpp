@@ -65,6 +65,7 @@ private slots:
     void submoduleInitAndUpdate();
     void automaticFetchOnTimer();
     void failedFetchKeepsReminder();
+    void cancelledFetch();
     void updateFastForwards();
 
 private:
@@ -407,6 +408,31 @@ void TestRemoteFlows::failedFetchKeepsReminder()
     QVERIFY(state()->suggestFetch());
     QVERIFY(m_window.visible("taskFetch"));
     QVERIFY(state()->statusLine() != QStringLiteral("Finished fetching new changes..."));
+}
+
+void TestRemoteFlows::cancelledFetch()
+{
+    ScratchRepo origin("slow.git", true);
+    ScratchRepo work("slow-remote");
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    // The remote side takes its time before it answers.
+    work.git({"config", "remote.origin.uploadpack", "sleep 8; git-upload-pack"});
+    QVERIFY(m_window.open(work.path()));
+    QTRY_VERIFY(state()->suggestFetch());
+
+    QVERIFY(testsupport::clickItem(window(), "fetchButton"));
+    QTRY_VERIFY(state()->fetching() && state()->remoteWorkflow()->fetchAction()
+                && state()->remoteWorkflow()->fetchAction()->started());
+    QTRY_VERIFY(m_window.visible("fetchBusy"));
+    QVERIFY(!m_window.visible("fetchButton"));
+    state()->remoteWorkflow()->fetchAction()->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 20000);
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!m_window.boxOpen());
+    QVERIFY(state()->suggestFetch());
+    QVERIFY(!state()->hasActiveAction()); // no reload after a cancelled fetch
+    QTRY_VERIFY(m_window.visible("fetchButton"));
 }
 
 void TestRemoteFlows::updateFastForwards()
