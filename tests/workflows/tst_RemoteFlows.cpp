@@ -182,12 +182,15 @@ void TestRemoteFlows::addAndRemoveRemote()
     ScratchRepo work("remotes");
     work.commitFile("a.txt", "a\n");
     QVERIFY(m_window.open(work.path()));
-    state()->onStartPush();
+    // Fetching without a remote offers to add one, in the push view.
+    QTRY_VERIFY(m_window.visible("fetchButton"));
+    QVERIFY(testsupport::clickItem(window(), "fetchButton"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxTitle(), QStringLiteral("No remote"));
+    QVERIFY(m_window.answer("messageBoxYes"));
     QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
     QVERIFY(m_window.waitIdle());
     QVERIFY(m_window.visible("pushNoRemote"));
-
-    QVERIFY(testsupport::clickItem(window(), "pushAddRemote"));
     QTRY_VERIFY(m_window.visible("addRemoteBalloon"));
     QVERIFY(testsupport::typeInto(window(), "addRemoteNameInput", "backup"));
     QVERIFY(testsupport::typeInto(window(), "addRemoteAddressInput", origin.path()));
