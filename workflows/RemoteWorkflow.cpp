@@ -297,8 +297,14 @@ void RemoteWorkflow::branchListsRead()
 
 void RemoteWorkflow::onStartUpdate()
 {
+    showViewFetching(WorkflowHost::ViewUpdate);
+}
+
+void RemoteWorkflow::showViewFetching(WorkflowHost::View view)
+{
     m_host->clearStatusLineError();
-    m_host->showView(WorkflowHost::ViewUpdate);
+    m_host->showView(view);
+    // Views that compare with the remotes start a due fetch when the user allows it.
     if (m_automaticFetch && m_suggestFetch && m_pushModel->atLeastOneRemote() && !fetching())
         startFetch();
 }
@@ -426,10 +432,7 @@ void RemoteWorkflow::configureAutomaticFetch(bool automaticFetch)
 
 void RemoteWorkflow::onStartMerge()
 {
-    m_host->clearStatusLineError();
-    m_host->showView(WorkflowHost::ViewMerge);
-    if (m_automaticFetch && m_suggestFetch && m_pushModel->atLeastOneRemote() && !fetching())
-        startFetch();
+    showViewFetching(WorkflowHost::ViewMerge);
 }
 
 void RemoteWorkflow::onPressedMerge(const QString &branchName, bool isRemote)

@@ -15,9 +15,9 @@
 
 #include "git/Git.h"
 #include "workflows/ActionFetch.h"
+#include "workflows/WorkflowHost.h"
 
 class PushModel;
-class WorkflowHost;
 
 // Exchanging commits with remotes and moving work aside: update (fast-forward only), fetch
 // by hand and on a timer, merge with its follow-up questions, the checks before a push,
@@ -96,6 +96,7 @@ signals:
 private:
     enum class Stash { Save, Pop, Clear };
     void runStash(Stash kind);
+    void showViewFetching(WorkflowHost::View view);
     Git *newGit();
     QByteArray currentBranch() const;
     void setSuggestFetch(bool value);

@@ -101,7 +101,12 @@ bool RemoteWindow::answer(const QString &button)
     if (!waitForBox())
         return false;
     QTest::qWait(50);
-    return clickItem(window(), button) && QTest::qWaitFor([this] { return !boxOpen(); }, 10000);
+    // The answer may open the next box at once: a box that closed or shows something else
+    // has taken the answer.
+    const QString before = boxTitle() + QLatin1Char('\n') + boxMessage();
+    return clickItem(window(), button) && QTest::qWaitFor([this, before] {
+        return !boxOpen() || boxTitle() + QLatin1Char('\n') + boxMessage() != before;
+    }, 10000);
 }
 
 QString RemoteWindow::text(const QString &objectName) const

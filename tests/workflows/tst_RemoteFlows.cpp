@@ -39,6 +39,18 @@ QString cloneOf(const QString &origin, const QString &branch = QString())
     return dir + "/other";
 }
 
+// `work` publishes a first commit to `origin`, then someone else pushes one more (returned);
+// `work` has not fetched it.
+QByteArray publishBehind(ScratchRepo &origin, ScratchRepo &work)
+{
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path()));
+    const QByteArray theirs = other.commitFile("b.txt", "b\n", "pushed by someone else");
+    other.git({"push", "-q", "origin", "main"});
+    return theirs;
+}
+
 void setWorkflow(const QString &path, Git::WorkflowType type)
 {
     Git git(nullptr, QFile::encodeName(path));
@@ -365,11 +377,7 @@ void TestRemoteFlows::automaticFetchOnTimer()
 {
     ScratchRepo origin("auto.git", true);
     ScratchRepo work("auto-fetch");
-    work.commitFile("a.txt", "a\n");
-    work.addRemote("origin", origin.path());
-    ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path()));
-    const QByteArray theirs = other.commitFile("b.txt", "b\n", "pushed by someone else");
-    other.git({"push", "-q", "origin", "main"});
+    const QByteArray theirs = publishBehind(origin, work);
 
     QVERIFY(m_window.open(work.path()));
     state()->configureAutomaticFetch(true);
@@ -442,11 +450,7 @@ void TestRemoteFlows::updateFastForwards()
 {
     ScratchRepo origin("update.git", true);
     ScratchRepo work("updating");
-    work.commitFile("a.txt", "a\n");
-    work.addRemote("origin", origin.path());
-    ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path()));
-    const QByteArray theirs = other.commitFile("b.txt", "b\n", "new upstream");
-    other.git({"push", "-q", "origin", "main"});
+    const QByteArray theirs = publishBehind(origin, work);
     work.git({"fetch", "-q"});
 
     QVERIFY(m_window.open(work.path()));
