@@ -123,6 +123,8 @@ void TestRemoteFlows::pushAndForceQuestion_data()
     QTest::newRow("rewrite, yes, pushed meanwhile: lease keeps theirs")
         << true << true << "messageBoxYes" << true << "theirs";
     QTest::newRow("rewrite, no: plain push rejected") << true << false << "messageBoxNo" << true << "old";
+    // A branch the remote never had: nothing there to overwrite, so nothing is asked.
+    QTest::newRow("new branch: published without a question") << false << false << "" << false << "new";
 }
 
 void TestRemoteFlows::pushAndForceQuestion()
@@ -142,10 +144,16 @@ void TestRemoteFlows::pushAndForceQuestion()
     work.addRemote("origin", origin.path());
     const QByteArray old = revParse(origin.path(), "refs/heads/topic");
 
-    if (rewrite)
+    QString branch = QStringLiteral("topic");
+    if (expected == QLatin1String("new")) {
+        branch = QStringLiteral("fresh");
+        work.git({"checkout", "-q", "-b", branch});
+        work.git({"commit", "-q", "--amend", "-m", "not on the remote yet"});
+    } else if (rewrite) {
         work.git({"commit", "-q", "--amend", "-m", "topic one, reworded"});
-    else
+    } else {
         work.commitFile("topic.txt", "one\ntwo\n", "topic two");
+    }
     QByteArray theirs;
     if (otherPushes) {
         ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path(), "topic"));
@@ -159,7 +167,9 @@ void TestRemoteFlows::pushAndForceQuestion()
     QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
     QVERIFY(m_window.waitIdle());
     QVERIFY(m_window.visible("pushRemote_origin"));
-    QCOMPARE(m_window.text("pushTargets"), QStringLiteral("topic -> topic (all)"));
+    QCOMPARE(m_window.text("pushTargets"), branch + " -> " + branch + " (all)");
+    if (branch != QLatin1String("topic")) // nothing tracked yet, so nothing picked
+        QVERIFY(testsupport::clickItem(window(), "pushRemote_origin"));
     QVERIFY(testsupport::clickItem(window(), "pushButton"));
 
     if (!answer.isEmpty()) {
@@ -176,15 +186,16 @@ void TestRemoteFlows::pushAndForceQuestion()
         QCOMPARE(m_window.boxTitle(), QStringLiteral("Failed to push 'topic' to 'origin/topic' !"));
         QVERIFY(m_window.answer("messageBoxOk"));
     }
-    QVERIFY(m_window.waitIdle());
+    QVERIFY2(m_window.waitIdle(), qPrintable(m_window.boxTitle() + ": " + m_window.boxMessage()));
     QVERIFY(!m_window.boxOpen());
 
-    const QByteArray now = revParse(origin.path(), "refs/heads/topic");
-    const QByteArray wanted = expected == "ours" ? ours : expected == "theirs" ? theirs : old;
+    const QByteArray now = revParse(origin.path(), "refs/heads/" + branch);
+    const QByteArray wanted = expected == "theirs" ? theirs : expected == "old" ? old : ours;
     QCOMPARE(now, wanted);
     if (!fails) {
-        QCOMPARE(state()->statusLine(), QStringLiteral("Finished pushing 'topic' to 'origin/topic'"));
-        QCOMPARE(work.git({"rev-parse", "--abbrev-ref", "topic@{upstream}"}).trimmed(), QByteArray("origin/topic"));
+        QCOMPARE(state()->statusLine(), QStringLiteral("Finished pushing '%1' to 'origin/%1'").arg(branch));
+        QCOMPARE(work.git({"rev-parse", "--abbrev-ref", branch + "@{upstream}"}).trimmed(),
+                 ("origin/" + branch).toUtf8());
     }
 }
 
