@@ -372,6 +372,9 @@ Git *RemoteWorkflow::startFetchWith(std::function<void(bool aborted, bool ok)> f
     git->setParent(action);
     m_fetchAction = action;
     connect(git, &Git::finishedFetch, this, [this, git, finish](bool ok) {
+        // Done fetching, though the action is deleted only later.
+        m_fetchAction = nullptr;
+        emit fetchingChanged();
         m_host->terminalOutFinish();
         const bool aborted = !ok && git->fetchAborted();
         if (aborted) {

@@ -107,6 +107,8 @@ void TestRemoteFlows::cleanup()
     while (m_window.boxOpen())
         m_window.answer(m_window.visible("messageBoxNo") ? "messageBoxNo" : "messageBoxOk");
     state()->remoteWorkflow()->setSuggestFetchInterval(600000);
+    if (state()->automaticFetch())
+        state()->configureAutomaticFetch(false);
 }
 
 void TestRemoteFlows::pushAndForceQuestion_data()
@@ -394,19 +396,18 @@ void TestRemoteFlows::automaticFetchOnTimer()
     state()->configureAutomaticFetch(true);
     QVERIFY(state()->automaticFetch());
     QVERIFY(revParse(work.path(), "refs/remotes/origin/main") != theirs);
-    const QString statusBefore = state()->statusLine();
     state()->remoteWorkflow()->setSuggestFetchInterval(200);
     QTRY_COMPARE_WITH_TIMEOUT(revParse(work.path(), "refs/remotes/origin/main"), theirs, 30000);
+    // No more rounds: the fetch that may be under way clears the reminder.
+    state()->remoteWorkflow()->setSuggestFetchInterval(600000);
     QVERIFY(m_window.waitIdle());
     // Silent: no box, no view change, no fetch message; the reminder is gone.
     QVERIFY(!m_window.boxOpen());
     QCOMPARE(state()->mainState(), QStringLiteral("Overview"));
     QVERIFY(state()->statusLine() != QStringLiteral("Finished fetching new changes..."));
-    Q_UNUSED(statusBefore)
     QVERIFY(!state()->suggestFetch());
     // The fetched commits show as an update.
     QTRY_VERIFY(m_window.visible("taskUpdate"));
-    state()->configureAutomaticFetch(false);
 }
 
 void TestRemoteFlows::failedFetchKeepsReminder()
@@ -468,6 +469,8 @@ void TestRemoteFlows::updateFastForwards()
     state()->onStartUpdate();
     QTRY_COMPARE(state()->mainState(), QStringLiteral("UpdateView"));
     QTRY_VERIFY(m_window.visible("updateButton"));
+    QVERIFY(m_window.waitIdle());
+    QTRY_VERIFY(testsupport::findItem(window(), "updateButton")->isEnabled());
     QVERIFY(testsupport::clickItem(window(), "updateButton"));
     QVERIFY(m_window.waitIdle());
     QVERIFY(!m_window.boxOpen());
