@@ -36,6 +36,9 @@ FocusScope {
         theState.onPressedMerge(name, isRemote)
     }
 
+    // Shown: Escape and Tab start here.
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: theState.onCancelActiveAction()
 
     Flickable {

@@ -28,11 +28,14 @@ FocusScope {
         }
     }
     Component.onCompleted: {
+        forceActiveFocus()
         if (RemoteRequests.addRemoteBalloon) {
             RemoteRequests.addRemoteBalloon = false
             openAddRemote()
         }
     }
+    // Shown: Escape and Tab start here.
+    onVisibleChanged: if (visible) forceActiveFocus()
     Keys.onEscapePressed: {
         if (balloon.open)
             balloon.close()

@@ -35,6 +35,9 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
     model: canUpdate === 4 ? null : logModel
+    // Shown: Escape and Tab start here.
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Component.onCompleted: forceActiveFocus()
     Keys.onEscapePressed: theState.onCancelActiveAction()
 
     header: Column {

@@ -123,6 +123,10 @@ void ActionPush::finishedOne(int exitCode)
         m_reader->deleteLater();
     if (m_executor)
         m_executor->deleteLater();
+    if (m_result != ResultRunning || exitCode != 0 || m_targets.size() <= 1) {
+        // The last word goes to the result, not to the waiting view closing after it.
+        delete m_waitingScreen;
+    }
     if (m_result == ResultCancelled) {
         qCDebug(lcPushing, "ActionPush::finished(%i): Aborted pushing '%s' to %s@%s: %s", exitCode,
                 m_localBranch.constData(), m_remoteBranch.constData(), m_remote.constData(), error.constData());

@@ -510,9 +510,9 @@ void RemoteWorkflow::abortMerge()
     if (m_merge)
         return;
     m_merge = newGit();
-    QObject *screen = m_host->waitingScreen(m_merge, kWaitingDelay, QStringLiteral("Aborting merge..."));
-    Q_UNUSED(screen)
-    connect(m_merge, &Git::finishedMerge, this, [this](bool ok) {
+    QPointer<QObject> screen = m_host->waitingScreen(m_merge, kWaitingDelay, QStringLiteral("Aborting merge..."));
+    connect(m_merge, &Git::finishedMerge, this, [this, screen](bool ok) {
+        delete screen;
         Git *merge = m_merge;
         m_merge = nullptr;
         if (ok)
@@ -637,8 +637,9 @@ void RemoteWorkflow::runStash(Stash kind)
     git->setParent(action);
     m_host->startActiveAction(action);
     m_host->setStatusLine(QString::fromUtf8(text.start));
-    m_host->waitingScreen(action, kWaitingDelay, QString::fromUtf8(text.waiting));
-    auto done = [this, action, git, text](bool ok) {
+    QPointer<QObject> screen = m_host->waitingScreen(action, kWaitingDelay, QString::fromUtf8(text.waiting));
+    auto done = [this, action, git, text, screen](bool ok) {
+        delete screen; // before the result, which it would replace with "Ready." when it closes
         if (ok)
             m_host->setStatusLineTimeout(QString::fromUtf8(text.success), false, 3000);
         else
@@ -674,8 +675,10 @@ void RemoteWorkflow::startInitSubmodule(const QString &path)
     }
     auto *git = new Git(m_host->gitEnvironment(), QFile::encodeName(superProject), this);
     connect(git, &Git::output, this, [this](const QString &text) { m_host->terminalOut(text); });
-    m_host->waitingScreen(git, kWaitingDelay, QStringLiteral("Initialising Submodule '%1'...").arg(path));
-    connect(git, &Git::finishedInitSubmodule, this, [this, git, path](bool ok) {
+    QPointer<QObject> screen =
+        m_host->waitingScreen(git, kWaitingDelay, QStringLiteral("Initialising Submodule '%1'...").arg(path));
+    connect(git, &Git::finishedInitSubmodule, this, [this, git, path, screen](bool ok) {
+        delete screen;
         if (ok)
             m_host->setStatusLineTimeout(QStringLiteral("Initialised submodule '%1'").arg(path), false, 3000);
         else

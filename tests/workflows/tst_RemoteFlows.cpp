@@ -477,6 +477,10 @@ void TestRemoteFlows::updateFastForwards()
     QCOMPARE(work.head(), theirs);
     QTRY_COMPARE(m_window.text("updateSentence"),
                  QStringLiteral("There are no new changes... this is what we have:"));
+
+    // Escape leaves the view.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
 }
 
 LORVANE_TEST_MAIN(TestRemoteFlows)
