@@ -42,6 +42,7 @@ AppState::AppState(QObject *parent)
     initRepositories();
     initializeAskHookServer();
     initToolsAndVersionCheck();
+    initRemotes();
 }
 
 AppState::~AppState()

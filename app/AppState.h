@@ -12,6 +12,7 @@
 #include <QSplashScreen>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class QQmlApplicationEngine;
 class QSplashScreen;
 class RecursiveFileWatcher;
 class RefsProvider;
+class RemoteWorkflow;
 class RepositoryModel;
 class UserAction;
 class UserActionDeferrable;
@@ -83,6 +85,15 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     // Properties of branches (workflows/: BranchWorkflow)
 
     // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    Q_PROPERTY(bool suggestFetch READ suggestFetch NOTIFY suggestFetchChanged)
+    Q_PROPERTY(bool automaticFetch READ automaticFetch NOTIFY automaticFetchChanged)
+    Q_PROPERTY(bool pushMakesSense READ pushMakesSense NOTIFY pushMakesSenseChanged)
+    Q_PROPERTY(bool fetching READ fetching NOTIFY fetchingChanged)
+    Q_PROPERTY(bool merging READ merging NOTIFY mergingChanged)
+    Q_PROPERTY(bool hasStash READ hasStash NOTIFY hasStashChanged)
+    Q_PROPERTY(bool haveThingsTodo READ haveThingsTodo NOTIFY haveThingsTodoChanged)
+    Q_PROPERTY(QVariantList mergeableBranches READ mergeableBranches NOTIFY mergeableBranchesChanged)
+    Q_PROPERTY(QStringList stableBranchNames READ stableBranchNames NOTIFY stableBranchNamesChanged)
 
     // Properties of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
     Q_PROPERTY(QVariant fileToolsModel READ fileToolsModel NOTIFY fileToolsModelChanged)
@@ -134,6 +145,7 @@ public:
     void reloadRepository(std::function<void()> finished = nullptr, bool reset = false) override;
     void showView(View view) override;
     void setWaitingView(bool open, const QString &text = QString()) override;
+    QObject *waitingScreen(QObject *parent, int delayMs, const QString &text) override;
 
     static QString mainStateName(MainStates state);
     static QString chooserStateName(ChooserStates state);
@@ -242,10 +254,10 @@ public:
     StagingWorkflow *stagingWorkflow() const { return m_stagingWorkflow; }
     SshKeyGenerator *sshKeyGenerator() const { return m_sshKeyGenerator; }
     void showWaitingScreen(QObject *owner, const QString &text) override;
-    QString commitTitle() const;
-    void setCommitTitle(const QString &title);
-    QString commitBody() const;
-    void setCommitBody(const QString &body);
+    QString commitTitle() const override;
+    void setCommitTitle(const QString &title) override;
+    QString commitBody() const override;
+    void setCommitBody(const QString &body) override;
     QString commitBranch() const;
     void setCommitBranch(const QString &branch);
     bool commitBranchCheckBoxStatus() const;
@@ -277,6 +289,17 @@ public:
     // Starts the server the prompt hooks of git and ssh ask through, and points git at them.
     void initializeAskHookServer();
     AskPassServer *askPassServer() const { return m_askPassServer; }
+    RemoteWorkflow *remoteWorkflow() const { return m_remoteWorkflow; }
+    void initRemotes();
+    bool suggestFetch() const;
+    bool automaticFetch() const;
+    bool pushMakesSense() const;
+    bool fetching() const;
+    bool merging() const;
+    bool hasStash() const;
+    bool haveThingsTodo() const;
+    QVariantList mergeableBranches() const;
+    QStringList stableBranchNames() const;
 
     // Members of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
     // (AppStateTools.cpp)
@@ -306,8 +329,8 @@ public slots:
     void onClickedHeadLine();
     void onCancelActiveAction();
     void onFinishedUserAction();
-    void determinedActionStarted();
-    void determinedActionFinished();
+    void determinedActionStarted() override;
+    void determinedActionFinished() override;
     void progressIncrement();
     void terminalOut(const QString &text) override;
     void terminalOutFinish() override;
@@ -352,6 +375,26 @@ public slots:
     // Slots of branches (workflows/: BranchWorkflow)
 
     // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    void onStartUpdate();
+    void onPressedUpdate();
+    void onUpdateFinished(bool ok);
+    void startFetch();
+    void configureAutomaticFetch(bool automaticFetch);
+    void onStartMerge();
+    void onPressedMerge(QString branchName, bool isRemote);
+    void onFinishMerge(bool ok);
+    void abortMerge();
+    void onPressedPush(bool answered = false, bool force = false);
+    void onStartPush(bool cleanup = true);
+    void saveStash();
+    void popStash();
+    void clearStash();
+    void startInitSubmodule(QString path);
+    void startUpdateAllSubmodules();
+    void readIfPushMakesSense();
+    bool addNewRemote(QString name, QString address);
+    bool removeRemote(QString name);
+    void checkMergingChanged();
 
     // Slots of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
     void invokeTool(QString tool, QString filename);
@@ -400,6 +443,14 @@ signals:
     // Signals of branches (workflows/: BranchWorkflow)
 
     // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
+    void suggestFetchChanged();
+    void automaticFetchChanged();
+    void pushMakesSenseChanged();
+    void fetchingChanged();
+    void mergingChanged();
+    void haveThingsTodoChanged();
+    void mergeableBranchesChanged();
+    void stableBranchNamesChanged();
 
     // Signals of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
     void fileToolsModelChanged();
@@ -486,6 +537,7 @@ private:
 
     // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     AskPassServer *m_askPassServer = nullptr;
+    RemoteWorkflow *m_remoteWorkflow = nullptr;
 
     // Workflow objects of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)
     void initToolsAndVersionCheck();

@@ -8,6 +8,7 @@
 #include "app/ActionNewRepository.h"
 #include "workflows/CommitWorkflow.h"
 #include "app/Settings.h"
+#include "app/WaitingScreen.h"
 #include "git/Git.h"
 #include "models/DiffModel.h"
 #include "models/LogModel.h"
@@ -15,6 +16,7 @@
 #include "models/RecursiveFileWatcher.h"
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
+#include "workflows/RemoteWorkflow.h"
 
 #include <QFile>
 
@@ -42,6 +44,7 @@ void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryMod
     m_commitWorkflow->setCommitBranchCheckBoxUserChoiceMark(Settings::branchCheckBoxUserChoice());
     m_lastFolder = Settings::lastFolder();
     m_choicesRead = true;
+    m_remoteWorkflow->attachModels();
 }
 
 void AppState::watchSelectedRepository()
@@ -179,6 +182,11 @@ QString AppState::repositoryPath() const
 void AppState::showView(View view)
 {
     setMainState(MainStates(view));
+}
+
+QObject *AppState::waitingScreen(QObject *parent, int delayMs, const QString &text)
+{
+    return new WaitingScreen(parent, delayMs, text);
 }
 
 void AppState::updateCurrentRepositoryStatus()

@@ -8,6 +8,7 @@
 #include "models/DiffModel.h"
 #include "models/LogModel.h"
 #include "models/OpenStateProvider.h"
+#include "models/PushModel.h"
 #include "models/ProjectIconChangeHandler.h"
 #include "models/QMLSharedObject.h"
 #include "models/Ref.h"
@@ -18,6 +19,7 @@
 #include "platform/QuitOnSignal.h"
 #include "qml/Resources.h"
 #include "terminal/TerminalRegistration.h"
+#include "workflows/RemoteWorkflow.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -157,6 +159,8 @@ bool Bootstrap::start()
     startRepositories();
 
     d->engine->rootContext()->setContextProperty(QStringLiteral("theState"), d->state);
+    d->engine->rootContext()->setContextProperty(QStringLiteral("thePushModel"),
+                                                 d->state->remoteWorkflow()->pushModel());
     registerTerminalQmlTypes();
 
     d->engine->load(QUrl(QStringLiteral("qrc:/main.qml")));

@@ -239,8 +239,9 @@ void Git::startFetch()
 void Git::abortFetch()
 {
     m_fetchAborted = true;
+    // Stopped on purpose: not an error of git's to be logged.
     if (m_fetch.executor)
-        m_fetch.executor->terminate();
+        m_fetch.executor->stop();
 }
 
 void Git::onFinishedFetch(int errorCode)

@@ -163,6 +163,7 @@ Rectangle {
                     color: Colors.brightTextOpaque
                 }
             }
+            StashControl { visible: headLine.has("saveStash") }
             // The repository's own tools (configured without a file), the terminal and the file manager.
             Item {
                 id: toolsButton

@@ -20,7 +20,8 @@ ListView {
                                        || workflow === "feature-branch" || workflow === "git-flow"
     readonly property bool doviraVaz: workflow === "3" || workflow === "dovira-vaz"
     readonly property bool mergeBranch: theState.isMergeBranch === true
-    readonly property string branchName: theState.branchName !== undefined ? theState.branchName : ""
+    readonly property string branchName: theState.branchName !== undefined ? theState.branchName
+                                         : (typeof thePushModel !== "undefined" ? thePushModel.branch : "")
 
     readonly property bool uncommitted: hasDiff || hasStagedDiff || merging
     readonly property bool suggestFetch: theState.suggestFetch === true
@@ -91,19 +92,43 @@ ListView {
                 buttonText: "Commit"
                 operation: "onStartCommit"
             }
+            Row {
+                objectName: "taskFetch"
+                visible: overview.suggestFetch
+                spacing: 10 * Scaling.dpr
+                FontIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: FontAwesome.Icon.clipboard
+                    size: 18
+                }
+                Text {
+                    objectName: "taskFetchText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "It has been some time since you last checked your remote(s) please "
+                    font.pixelSize: 15 * Scaling.dpr
+                    color: Colors.brightText
+                }
+                FetchButton {
+                    objectName: "taskFetchButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
             Task {
+                objectName: "taskUpdate"
                 visible: overview.updatePossible
                 text: "The branch '" + overview.branchName + "' is behind its remote branch."
                 buttonText: "Update"
                 operation: "onStartUpdate"
             }
             Task {
+                objectName: "taskMerge"
                 visible: overview.mergeSuggested
                 text: "The stable branch '" + overview.branchName + "' has diverged from its remote."
                 buttonText: "Merge"
                 operation: "onStartMerge"
             }
             Task {
+                objectName: "taskPush"
                 visible: overview.pushSuggested
                 text: "The branch '" + overview.branchName + "' can be published with push."
                 buttonText: "Push"
@@ -113,7 +138,10 @@ ListView {
 
         Row {
             spacing: 10 * Scaling.dpr
-            visible: submodules.visible
+            FetchButton {
+                objectName: "overviewFetch"
+                visible: typeof theState.startFetch === "function"
+            }
             GuideButton {
                 id: submodules
                 objectName: "updateAllSubmodules"
@@ -173,6 +201,7 @@ ListView {
             size: 18
         }
         Text {
+            objectName: parent.objectName + "Text"
             anchors.verticalCenter: parent.verticalCenter
             text: parent.text + (parent.offered ? " Please start " : "")
             font.pixelSize: 15 * Scaling.dpr

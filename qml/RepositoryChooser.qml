@@ -168,7 +168,9 @@ Item {
 
             itemDelegate: Item {
                 id: rowItem
-                readonly property var repository: styleData.value !== undefined ? styleData.value : null
+                // A row may still point at an entry the list has just dropped (its name is gone then).
+                readonly property var repository: styleData.value !== undefined && styleData.value !== null
+                                                  && styleData.value.name !== undefined ? styleData.value : null
                 readonly property bool isSelected: repository !== null && chooser.repositoryModel !== null
                                                    && chooser.repositoryModel.repository === repository
                 // A row may outlive its repository for a moment while the list changes.

@@ -170,6 +170,18 @@ Window {
             // Views of the branch workflow
 
             // Views of the remote workflows (update, push, merge)
+            LazyView {
+                shown: actionArea.state === "UpdateView"
+                sourceComponent: Component { UpdateView { objectName: "updateView"; focus: true } }
+            }
+            LazyView {
+                shown: actionArea.state === "PushView"
+                sourceComponent: Component { PushView { objectName: "pushView"; focus: true } }
+            }
+            LazyView {
+                shown: actionArea.state === "MergeView"
+                sourceComponent: Component { MergeView { objectName: "mergeView"; focus: true } }
+            }
 
         }
     }

@@ -84,4 +84,16 @@ public:
     virtual RepositoryModel *repositoryModel() const = 0;
     virtual RefsProvider *refsProvider() const = 0;
     virtual QObject *getQMLObject(const QString &name) = 0;
+
+    // Operations that block the chooser, the head line and the action buttons while they run.
+    virtual void determinedActionStarted() = 0;
+    virtual void determinedActionFinished() = 0;
+    // The waiting view, shown when the operation still runs after `delayMs`; deleting the
+    // returned object (a child of `parent`) closes it. It emits open() when it shows.
+    virtual QObject *waitingScreen(QObject *parent, int delayMs, const QString &text) = 0;
+    // The commit form.
+    virtual QString commitTitle() const = 0;
+    virtual QString commitBody() const = 0;
+    virtual void setCommitTitle(const QString &title) = 0;
+    virtual void setCommitBody(const QString &body) = 0;
 };

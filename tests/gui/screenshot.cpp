@@ -112,6 +112,37 @@ void makeCommitRepository()
                "fourth 🚀 line\nfifth line, changed\n");
     work.write(QStringLiteral("src/main.c"), "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
     work.write(QStringLiteral("TODO"), "write the manual\n");
+// A published project for the remote views: behind its remote for "update", diverged with
+// an unmerged feature branch for "merge", ahead with a second remote for "push".
+void makeRemoteRepository(const QString &scene)
+{
+    testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Start the project"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void) { return 0; }\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.addRemote(QStringLiteral("origin"), origin.path());
+    if (scene != QLatin1String("push")) {
+        const QString dir = testsupport::makeTempDir();
+        testsupport::runGit(dir, {QStringLiteral("clone"), QStringLiteral("-q"), origin.path(), QStringLiteral("other")});
+        testsupport::ScratchRepo other = testsupport::ScratchRepo::wrap(dir + QStringLiteral("/other"));
+        other.commitFile(QStringLiteral("README.md"), "# Demo\n\nBuild with make.\n",
+                         QStringLiteral("Explain how to build"));
+        other.commitFile(QStringLiteral("Makefile"), "all:\n\tcc -o demo src/main.c\n",
+                         QStringLiteral("Add a makefile"));
+        other.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")});
+        work.git({QStringLiteral("fetch"), QStringLiteral("-q")});
+    }
+    if (scene == QLatin1String("merge")) {
+        work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature/login")});
+        work.commitFile(QStringLiteral("src/login.c"), "int login;\n", QStringLiteral("Log in"));
+        work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    }
+    if (scene != QLatin1String("update"))
+        work.commitFile(QStringLiteral("src/main.c"), "int main(void) { return 1; }\n", QStringLiteral("Fail on purpose"));
+    if (scene == QLatin1String("push"))
+        work.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("backup"),
+                  QStringLiteral("ssh://git@backup.example.org/team/lorvane-demo.git")});
     rememberRepository(work.path(), false);
 }
 
@@ -130,6 +161,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
         makeToolsRepository(server);
     else if (scene == QLatin1String("commit") || scene == QLatin1String("settings") || scene == QLatin1String("workflow"))
         makeCommitRepository();
+    else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge"))
+        makeRemoteRepository(scene);
 }
 
 bool waitForOverview(AppState *state)
@@ -194,6 +227,17 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         if (!waitForOverview(bootstrap.state()))
             return false;
         testsupport::clickItem(window, QStringLiteral("headLineWorkflow"));
+    } else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge")) {
+        AppState *state = bootstrap.state();
+        if (!waitForOverview(state))
+            return false;
+        if (scene == QLatin1String("push"))
+            state->onStartPush();
+        else if (scene == QLatin1String("update"))
+            state->onStartUpdate();
+        else
+            state->onStartMerge();
+        QTest::qWait(1500);
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;

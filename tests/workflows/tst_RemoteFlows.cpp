@@ -1,0 +1,487 @@
+#include "git/Git.h"
+#include "models/PushModel.h"
+#include "models/RepositoryModel.h"
+#include "tests/support/QuickDriver.h"
+#include "tests/support/ScratchRepo.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/workflows/RemoteWindow.h"
+#include "workflows/RemoteWorkflow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrl>
+
+using testsupport::RemoteWindow;
+using testsupport::ScratchRepo;
+using testsupport::runGit;
+
+namespace {
+
+QByteArray revParse(const QString &repo, const QString &rev)
+{
+    return runGit(repo, {"rev-parse", "--verify", "-q", rev}).out.trimmed();
+}
+
+// A second clone of `origin`, as someone else's working copy.
+QString cloneOf(const QString &origin, const QString &branch = QString())
+{
+    const QString dir = testsupport::makeTempDir();
+    QStringList args{"clone", "-q", origin, "other"};
+    if (!branch.isEmpty())
+        args << "-b" << branch;
+    const testsupport::RunResult result = runGit(dir, args);
+    if (!result.ok())
+        qWarning("clone failed: %s", result.err.constData());
+    return dir + "/other";
+}
+
+// `work` publishes a first commit to `origin`, then someone else pushes one more (returned);
+// `work` has not fetched it.
+QByteArray publishBehind(ScratchRepo &origin, ScratchRepo &work)
+{
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path()));
+    const QByteArray theirs = other.commitFile("b.txt", "b\n", "pushed by someone else");
+    other.git({"push", "-q", "origin", "main"});
+    return theirs;
+}
+
+void setWorkflow(const QString &path, Git::WorkflowType type)
+{
+    Git git(nullptr, QFile::encodeName(path));
+    QVERIFY(git.writeWorkflow(type));
+}
+
+}
+
+// The remote operations through the real window: buttons clicked, boxes answered, and the
+// repositories checked with git afterwards.
+class TestRemoteFlows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void pushAndForceQuestion_data();
+    void pushAndForceQuestion();
+    void addAndRemoveRemote();
+    void mergeConflictThenAbort();
+    void mergeOfFeatureBranchAsksToDeleteIt();
+    void stashSavePopClear();
+    void submoduleInitAndUpdate();
+    void automaticFetchOnTimer();
+    void failedFetchKeepsReminder();
+    void cancelledFetch();
+    void updateFastForwards();
+
+private:
+    RemoteWindow m_window;
+    AppState *state() const { return m_window.state(); }
+    QQuickWindow *window() const { return m_window.window(); }
+};
+
+void TestRemoteFlows::initTestCase()
+{
+    QVERIFY(m_window.start());
+    // Local paths serve as submodule remotes in these tests.
+    QVERIFY(runGit(QDir::homePath(), {"config", "--global", "protocol.file.allow", "always"}).ok());
+}
+
+void TestRemoteFlows::cleanupTestCase()
+{
+    QVERIFY(m_window.waitIdle());
+    QStringList warnings = m_window.guard()->warnings();
+    m_window.stop();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join("\n")));
+}
+
+void TestRemoteFlows::cleanup()
+{
+    // A failed row may leave a box open; later rows start from a quiet window.
+    while (m_window.boxOpen())
+        m_window.answer(m_window.visible("messageBoxNo") ? "messageBoxNo" : "messageBoxOk");
+    state()->remoteWorkflow()->setSuggestFetchInterval(600000);
+    if (state()->automaticFetch())
+        state()->configureAutomaticFetch(false);
+}
+
+void TestRemoteFlows::pushAndForceQuestion_data()
+{
+    QTest::addColumn<bool>("rewrite");      // our last pushed commit is amended (history rewritten)
+    QTest::addColumn<bool>("otherPushes");  // someone else pushes to the branch before we do
+    QTest::addColumn<QString>("answer");    // to "Overwrite remote branch?"; empty: no question expected
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("expected");  // what origin's topic holds afterwards: ours, theirs, old
+
+    QTest::newRow("fast-forward pushes") << false << false << "" << false << "ours";
+    QTest::newRow("stale view: rejected, theirs kept") << false << true << "" << true << "theirs";
+    QTest::newRow("rewrite, yes: overwritten") << true << false << "messageBoxYes" << false << "ours";
+    QTest::newRow("rewrite, yes, pushed meanwhile: lease keeps theirs")
+        << true << true << "messageBoxYes" << true << "theirs";
+    QTest::newRow("rewrite, no: plain push rejected") << true << false << "messageBoxNo" << true << "old";
+    // A branch the remote never had: nothing there to overwrite, so nothing is asked.
+    QTest::newRow("new branch: published without a question") << false << false << "" << false << "new";
+}
+
+void TestRemoteFlows::pushAndForceQuestion()
+{
+    QFETCH(bool, rewrite);
+    QFETCH(bool, otherPushes);
+    QFETCH(QString, answer);
+    QFETCH(bool, fails);
+    QFETCH(QString, expected);
+
+    ScratchRepo origin("origin.git", true);
+    ScratchRepo work("work");
+    work.commitFile("README", "base\n", "base");
+    setWorkflow(work.path(), Git::WorkflowFeatureBranch);
+    work.git({"checkout", "-q", "-b", "topic"});
+    work.commitFile("topic.txt", "one\n", "topic one");
+    work.addRemote("origin", origin.path());
+    const QByteArray old = revParse(origin.path(), "refs/heads/topic");
+
+    QString branch = QStringLiteral("topic");
+    if (expected == QLatin1String("new")) {
+        branch = QStringLiteral("fresh");
+        work.git({"checkout", "-q", "-b", branch});
+        work.git({"commit", "-q", "--amend", "-m", "not on the remote yet"});
+    } else if (rewrite) {
+        work.git({"commit", "-q", "--amend", "-m", "topic one, reworded"});
+    } else {
+        work.commitFile("topic.txt", "one\ntwo\n", "topic two");
+    }
+    QByteArray theirs;
+    if (otherPushes) {
+        ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path(), "topic"));
+        theirs = other.commitFile("theirs.txt", "precious\n", "someone else's work");
+        other.git({"push", "-q", "origin", "topic"});
+    }
+    const QByteArray ours = work.head();
+
+    QVERIFY(m_window.open(work.path()));
+    state()->onStartPush();
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(m_window.visible("pushRemote_origin"));
+    QCOMPARE(m_window.text("pushTargets"), branch + " -> " + branch + " (all)");
+    if (branch != QLatin1String("topic")) // nothing tracked yet, so nothing picked
+        QVERIFY(testsupport::clickItem(window(), "pushRemote_origin"));
+    QVERIFY(testsupport::clickItem(window(), "pushButton"));
+
+    if (!answer.isEmpty()) {
+        QVERIFY(m_window.waitForBox());
+        QCOMPARE(m_window.boxTitle(), QStringLiteral("Overwrite remote branch?"));
+        // Overwriting is never the suggested answer.
+        QQuickItem *yes = testsupport::findItem(window(), "messageBoxYes");
+        QVERIFY(yes);
+        QVERIFY(!yes->property("guideActive").toBool());
+        QVERIFY(m_window.answer(answer));
+    }
+    if (fails) {
+        QVERIFY(m_window.waitForBox());
+        QCOMPARE(m_window.boxTitle(), QStringLiteral("Failed to push 'topic' to 'origin/topic' !"));
+        QVERIFY(m_window.answer("messageBoxOk"));
+    }
+    QVERIFY2(m_window.waitIdle(), qPrintable(m_window.boxTitle() + ": " + m_window.boxMessage()));
+    QVERIFY(!m_window.boxOpen());
+
+    const QByteArray now = revParse(origin.path(), "refs/heads/" + branch);
+    const QByteArray wanted = expected == "theirs" ? theirs : expected == "old" ? old : ours;
+    QCOMPARE(now, wanted);
+    if (!fails) {
+        QCOMPARE(state()->statusLine(), QStringLiteral("Finished pushing '%1' to 'origin/%1'").arg(branch));
+        QCOMPARE(work.git({"rev-parse", "--abbrev-ref", branch + "@{upstream}"}).trimmed(),
+                 ("origin/" + branch).toUtf8());
+    }
+}
+
+void TestRemoteFlows::addAndRemoveRemote()
+{
+    ScratchRepo origin("second.git", true);
+    ScratchRepo work("remotes");
+    work.commitFile("a.txt", "a\n");
+    QVERIFY(m_window.open(work.path()));
+    // Fetching without a remote offers to add one, in the push view.
+    QTRY_VERIFY(m_window.visible("fetchButton"));
+    QVERIFY(testsupport::clickItem(window(), "fetchButton"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxTitle(), QStringLiteral("No remote"));
+    QVERIFY(m_window.answer("messageBoxYes"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(m_window.visible("pushNoRemote"));
+    QTRY_VERIFY(m_window.visible("addRemoteBalloon"));
+    QVERIFY(testsupport::typeInto(window(), "addRemoteNameInput", "backup"));
+    QVERIFY(testsupport::typeInto(window(), "addRemoteAddressInput", origin.path()));
+    QVERIFY(testsupport::clickItem(window(), "addRemoteConfirm"));
+    QTRY_VERIFY(m_window.visible("pushRemote_backup"));
+    QVERIFY(!m_window.visible("addRemoteBalloon"));
+    QCOMPARE(work.git({"remote", "get-url", "backup"}).trimmed(), origin.path().toUtf8());
+
+    // The same name again: refused, the balloon goes with the message.
+    QVERIFY(testsupport::clickItem(window(), "pushAddRemote"));
+    QVERIFY(testsupport::typeInto(window(), "addRemoteNameInput", "backup"));
+    QVERIFY(testsupport::typeInto(window(), "addRemoteAddressInput", "/elsewhere.git"));
+    QVERIFY(testsupport::clickItem(window(), "addRemoteConfirm"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxMessage(), QStringLiteral("Remote with name 'backup' already exists"));
+    QVERIFY(m_window.answer("messageBoxOk"));
+    QTRY_VERIFY(!m_window.visible("addRemoteBalloon"));
+    QCOMPARE(work.git({"remote", "get-url", "backup"}).trimmed(), origin.path().toUtf8());
+
+    QVERIFY(testsupport::clickItem(window(), "pushRemoveRemote_backup"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxMessage(), QStringLiteral("Do you want to remove the remote 'backup' ?"));
+    QVERIFY(m_window.answer("messageBoxYes"));
+    QTRY_VERIFY(!m_window.visible("pushRemote_backup"));
+    QCOMPARE(work.git({"remote"}).trimmed(), QByteArray());
+}
+
+void TestRemoteFlows::mergeConflictThenAbort()
+{
+    ScratchRepo work("merging");
+    work.commitFile("c.txt", "base\n", "base");
+    work.git({"checkout", "-q", "-b", "feature"});
+    work.commitFile("c.txt", "theirs\n", "feature change");
+    work.git({"checkout", "-q", "main"});
+    const QByteArray before = work.commitFile("c.txt", "ours\n", "main change");
+
+    QVERIFY(m_window.open(work.path()));
+    state()->onStartMerge();
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("MergeView"));
+    QTRY_VERIFY(m_window.visible("mergeBranch_feature"));
+    QVERIFY(!m_window.visible("mergeSwitchText")); // main is a stable branch
+    QVERIFY(testsupport::clickItem(window(), "mergeBranch_feature"));
+
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxTitle(), QStringLiteral("Failed to merge branch"));
+    QVERIFY(m_window.boxMessage().contains("CONFLICT"));
+    QVERIFY(m_window.answer("messageBoxOk"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(state()->mainState(), QStringLiteral("CommitView"));
+    QVERIFY(state()->merging());
+    QCOMPARE(state()->commitTitle(), QStringLiteral("Merge branch 'feature'"));
+    QVERIFY(!state()->commitBody().contains('#'));
+    QVERIFY(state()->haveThingsTodo());
+
+    state()->abortMerge();
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!state()->merging());
+    QCOMPARE(work.head(), before);
+    QCOMPARE(work.read("c.txt"), QByteArray("ours\n"));
+    QVERIFY(!QFile::exists(work.path() + "/.git/MERGE_HEAD"));
+    QCOMPARE(state()->commitTitle(), QString());
+    QCOMPARE(work.git({"status", "--porcelain"}), QByteArray());
+}
+
+void TestRemoteFlows::mergeOfFeatureBranchAsksToDeleteIt()
+{
+    ScratchRepo work("feature-merge");
+    work.commitFile("a.txt", "a\n", "base");
+    setWorkflow(work.path(), Git::WorkflowFeatureBranch);
+    work.git({"checkout", "-q", "-b", "feature"});
+    work.commitFile("b.txt", "b\n", "feature");
+    work.git({"checkout", "-q", "main"});
+
+    QVERIFY(m_window.open(work.path()));
+    state()->onStartMerge();
+    QTRY_VERIFY(m_window.visible("mergeBranch_feature"));
+    QVERIFY(testsupport::clickItem(window(), "mergeBranch_feature"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxMessage(), QStringLiteral("Merge successful\nDo you want to remove the branch 'feature' ?"));
+    QVERIFY(m_window.answer("messageBoxYes"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(work.read("b.txt"), QByteArray("b\n"));
+    QVERIFY(!work.tryGit({"rev-parse", "--verify", "-q", "refs/heads/feature"}).ok());
+    // The push view follows a merge.
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+}
+
+void TestRemoteFlows::stashSavePopClear()
+{
+    ScratchRepo work("stashing");
+    work.commitFile("s.txt", "committed\n");
+    work.write("s.txt", "work in progress\n");
+    QVERIFY(m_window.open(work.path()));
+    QVERIFY(!state()->hasStash());
+    QVERIFY(!m_window.visible("stashDot"));
+
+    auto choose = [this](const QString &item) {
+        if (!testsupport::clickItem(window(), "headLineStash"))
+            return false;
+        if (!QTest::qWaitFor([this, item] { return m_window.visible(item); }, 5000))
+            return false;
+        QTest::qWait(300); // the menu's opening transition
+        return testsupport::clickItem(window(), item);
+    };
+
+    QVERIFY(choose("stashSave"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(work.read("s.txt"), QByteArray("committed\n"));
+    QCOMPARE(work.git({"stash", "list"}).count('\n'), 1);
+    QTRY_VERIFY(state()->hasStash());
+    QTRY_VERIFY(m_window.visible("stashDot"));
+
+    QVERIFY(choose("stashPop"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(work.read("s.txt"), QByteArray("work in progress\n"));
+    QCOMPARE(work.git({"stash", "list"}), QByteArray());
+    QTRY_VERIFY(!m_window.visible("stashDot"));
+
+    work.git({"stash"});
+    work.write("s.txt", "second\n");
+    work.git({"stash"});
+    QVERIFY(choose("stashClear"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxMessage(), QStringLiteral("Do you want to clear ALL stashes?"));
+    QVERIFY(m_window.answer("messageBoxYes"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(work.git({"stash", "list"}), QByteArray());
+    QVERIFY(!state()->hasStash());
+}
+
+void TestRemoteFlows::submoduleInitAndUpdate()
+{
+    ScratchRepo library("library");
+    const QByteArray first = library.commitFile("lib.c", "int lib;\n", "library one");
+    ScratchRepo app("application");
+    app.commitFile("app.c", "int app;\n", "application");
+    app.submodule(library.path(), "external/library");
+    const QString clone = testsupport::makeTempDir() + "/app clone";
+    QVERIFY(runGit(QDir::tempPath(), {"clone", "-q", app.path(), clone}).ok());
+    const QString sub = clone + "/external/library";
+    QVERIFY(!QFile::exists(sub + "/lib.c"));
+
+    QVERIFY(m_window.open(clone));
+    // The submodule is listed below its project but not there yet.
+    RepositoryModel *model = nullptr;
+    QTRY_VERIFY((model = qobject_cast<RepositoryModel *>(state()->repositoryModel()))
+                && model->findNode(RepositoryModel::normalizedUrl(QUrl::fromLocalFile(sub).toString().toUtf8())));
+    RepositoryModel::Node *node =
+        model->findNode(RepositoryModel::normalizedUrl(QUrl::fromLocalFile(sub).toString().toUtf8()));
+    state()->onRepositoryItemSelected(QVariant::fromValue(QModelIndex(model->indexOf(node))));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("UnavailableRepository"));
+    QTRY_VERIFY(m_window.visible("initSubmoduleButton"));
+    QVERIFY(testsupport::clickItem(window(), "initSubmoduleButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 30000);
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(revParse(sub, "HEAD"), first);
+    QVERIFY(QFile::exists(sub + "/lib.c"));
+
+    // In the project, a submodule moved away from its recorded commit is put back.
+    library.commitFile("lib.c", "int lib2;\n", "library two");
+    QVERIFY(runGit(sub, {"pull", "-q", "origin", "main"}).ok());
+    QVERIFY(revParse(sub, "HEAD") != first);
+    QVERIFY(m_window.open(clone));
+    QTRY_VERIFY(m_window.visible("updateAllSubmodules"));
+    QVERIFY(testsupport::clickItem(window(), "updateAllSubmodules"));
+    QVERIFY(m_window.waitIdle());
+    QCOMPARE(revParse(sub, "HEAD"), first);
+    QTRY_VERIFY(!m_window.visible("updateAllSubmodules"));
+}
+
+void TestRemoteFlows::automaticFetchOnTimer()
+{
+    ScratchRepo origin("auto.git", true);
+    ScratchRepo work("auto-fetch");
+    const QByteArray theirs = publishBehind(origin, work);
+
+    QVERIFY(m_window.open(work.path()));
+    state()->configureAutomaticFetch(true);
+    QVERIFY(state()->automaticFetch());
+    QVERIFY(revParse(work.path(), "refs/remotes/origin/main") != theirs);
+    state()->remoteWorkflow()->setSuggestFetchInterval(200);
+    QTRY_COMPARE_WITH_TIMEOUT(revParse(work.path(), "refs/remotes/origin/main"), theirs, 30000);
+    // No more rounds: the fetch that may be under way clears the reminder.
+    state()->remoteWorkflow()->setSuggestFetchInterval(600000);
+    QVERIFY(m_window.waitIdle());
+    // Silent: no box, no view change, no fetch message; the reminder is gone.
+    QVERIFY(!m_window.boxOpen());
+    QCOMPARE(state()->mainState(), QStringLiteral("Overview"));
+    QVERIFY(state()->statusLine() != QStringLiteral("Finished fetching new changes..."));
+    QVERIFY(!state()->suggestFetch());
+    // The fetched commits show as an update.
+    QTRY_VERIFY(m_window.visible("taskUpdate"));
+}
+
+void TestRemoteFlows::failedFetchKeepsReminder()
+{
+    ScratchRepo origin("lost.git", true);
+    ScratchRepo work("lost-remote");
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    work.git({"remote", "set-url", "origin", testsupport::makeTempDir() + "/nothing-here.git"});
+    QVERIFY(m_window.open(work.path()));
+    QTRY_VERIFY(state()->suggestFetch());
+    QTRY_VERIFY(m_window.visible("taskFetch"));
+
+    QVERIFY(testsupport::clickItem(window(), "fetchButton"));
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxTitle(), QStringLiteral("Failed to fetch from remotes"));
+    QVERIFY(m_window.boxMessage().contains("nothing-here.git"));
+    QVERIFY(state()->statusLine() != QStringLiteral("Finished fetching new changes..."));
+    QVERIFY(m_window.answer("messageBoxOk"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(state()->suggestFetch());
+    QVERIFY(m_window.visible("taskFetch"));
+    QVERIFY(state()->statusLine() != QStringLiteral("Finished fetching new changes..."));
+}
+
+void TestRemoteFlows::cancelledFetch()
+{
+    ScratchRepo origin("slow.git", true);
+    ScratchRepo work("slow-remote");
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    // The remote side takes its time before it answers.
+    work.git({"config", "remote.origin.uploadpack", "sleep 8; git-upload-pack"});
+    QVERIFY(m_window.open(work.path()));
+    QTRY_VERIFY(state()->suggestFetch());
+
+    QVERIFY(testsupport::clickItem(window(), "fetchButton"));
+    QTRY_VERIFY(state()->fetching() && state()->remoteWorkflow()->fetchAction()
+                && state()->remoteWorkflow()->fetchAction()->started());
+    QTRY_VERIFY(m_window.visible("fetchBusy"));
+    QVERIFY(!m_window.visible("fetchButton"));
+    state()->remoteWorkflow()->fetchAction()->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 20000);
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!m_window.boxOpen());
+    QVERIFY(state()->suggestFetch());
+    QVERIFY(!state()->hasActiveAction()); // no reload after a cancelled fetch
+    QTRY_VERIFY(m_window.visible("fetchButton"));
+}
+
+void TestRemoteFlows::updateFastForwards()
+{
+    ScratchRepo origin("update.git", true);
+    ScratchRepo work("updating");
+    const QByteArray theirs = publishBehind(origin, work);
+    work.git({"fetch", "-q"});
+
+    QVERIFY(m_window.open(work.path()));
+    state()->onStartUpdate();
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("UpdateView"));
+    QTRY_VERIFY(m_window.visible("updateButton"));
+    QVERIFY(m_window.waitIdle());
+    QTRY_VERIFY(testsupport::findItem(window(), "updateButton")->isEnabled());
+    QVERIFY(testsupport::clickItem(window(), "updateButton"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!m_window.boxOpen());
+    QCOMPARE(work.head(), theirs);
+    QTRY_COMPARE(m_window.text("updateSentence"),
+                 QStringLiteral("There are no new changes... this is what we have:"));
+
+    // Escape leaves the view.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+}
+
+LORVANE_TEST_MAIN(TestRemoteFlows)
+#include "tst_RemoteFlows.moc"

@@ -1,0 +1,31 @@
+#include "workflows/ActionFetch.h"
+
+#include "git/Git.h"
+
+ActionFetch::ActionFetch(Git *git, QObject *parent)
+    : UserActionDeferrable(parent)
+    , m_git(git)
+{
+    connect(git, &Git::finishedFetch, this, &ActionFetch::onFinished);
+}
+
+void ActionFetch::start()
+{
+    m_started = true;
+    if (m_git)
+        m_git->startFetch();
+    else
+        onFinished(false);
+}
+
+void ActionFetch::abort()
+{
+    if (m_git && m_started)
+        m_git->abortFetch();
+}
+
+void ActionFetch::onFinished(bool ok)
+{
+    m_result = ok ? ResultSuccess : (m_git && m_git->fetchAborted() ? ResultCancelled : ResultFailed);
+    emit finished();
+}
