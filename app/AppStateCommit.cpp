@@ -34,7 +34,7 @@ SshKeyGenerator *AppState::makeSshKeyGenerator()
     return generator;
 }
 
-void AppState::showWaitingScreen(QObject *owner, const QString &text) { new WaitingScreen(owner, 500, text); }
+void AppState::showWaitingScreen(QObject *owner, const QString &text) { new WaitingScreen(this, owner, 500, text); }
 
 QString AppState::commitTitle() const { return m_commitWorkflow->commitTitle(); }
 void AppState::setCommitTitle(const QString &title) { m_commitWorkflow->setCommitTitle(title); }

@@ -186,7 +186,7 @@ void AppState::showView(View view)
 
 QObject *AppState::waitingScreen(QObject *parent, int delayMs, const QString &text)
 {
-    return new WaitingScreen(parent, delayMs, text);
+    return new WaitingScreen(this, parent, delayMs, text);
 }
 
 void AppState::updateCurrentRepositoryStatus()

@@ -6,7 +6,7 @@
 #include "git/GitEnvironment.h"
 #include "models/DiffModel.h"
 #include "workflows/StagingWorkflow.h"
-#include "workflows/WorkflowHost.h"
+#include "tests/support/FakeWorkflowHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@
 namespace {
 
 // Just enough of the application for the staging workflow: the three models and a path.
-class BenchHost : public WorkflowHost
+class BenchHost : public FakeWorkflowHost
 {
 public:
     explicit BenchHost(const QString &path) : m_path(path) {}

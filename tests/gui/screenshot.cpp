@@ -81,6 +81,8 @@ void makeTerminalRepository()
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     qputenv("SHELL", QFile::encodeName(shell));
+}
+
 // The overview project with tools configured, and an update server offering a newer version.
 void makeToolsRepository(TinyHttpServer *server)
 {
@@ -94,6 +96,8 @@ void makeToolsRepository(TinyHttpServer *server)
     work.git({"config", "guitool.Run tests.cmd", "make check"});
     if (server->listen())
         qputenv("LORVANE_UPDATE_URL", server->url().toUtf8());
+}
+
 // A change of five lines with non-ASCII text, two of them staged: the staging area.
 void makeCommitRepository()
 {
@@ -112,6 +116,9 @@ void makeCommitRepository()
                "fourth 🚀 line\nfifth line, changed\n");
     work.write(QStringLiteral("src/main.c"), "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
     work.write(QStringLiteral("TODO"), "write the manual\n");
+    rememberRepository(work.path(), false);
+}
+
 // A published project for the remote views: behind its remote for "update", diverged with
 // an unmerged feature branch for "merge", ahead with a second remote for "push".
 void makeRemoteRepository(const QString &scene)
@@ -146,6 +153,27 @@ void makeRemoteRepository(const QString &scene)
     rememberRepository(work.path(), false);
 }
 
+// The overview's project with a feature branch of two commits, another branch on the
+// remote and a version tag: the branch scenes.
+void makeBranchRepository()
+{
+    testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Start the project"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void)\n{\n    return 0;\n}\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.addRemote(QStringLiteral("origin"), origin.path());
+    work.tag(QStringLiteral("v1.0"), QStringLiteral("v1.0"));
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature/login")});
+    work.commitFile(QStringLiteral("src/login.c"), "int login(void)\n{\n    return 1;\n}\n",
+                    QStringLiteral("Add a login check"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n\nLog in first.\n", QStringLiteral("Document the login"));
+    work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("feature/login")});
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    work.git({QStringLiteral("branch"), QStringLiteral("bugfix/crash")});
+    rememberRepository(work.path(), false);
+}
+
 // Settings and repositories a scene needs before the program starts.
 void prepareScene(const QString &scene, TinyHttpServer *server)
 {
@@ -163,6 +191,9 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
         makeCommitRepository();
     else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge"))
         makeRemoteRepository(scene);
+    else if (scene == QLatin1String("branchview") || scene == QLatin1String("switchbranch")
+             || scene == QLatin1String("refmenu"))
+        makeBranchRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -281,6 +312,25 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
             QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at(6, 4));
             QTest::qWait(500);
         }
+    } else if (scene == QLatin1String("branchview")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("controlButtonBranch"));
+        if (!QTest::qWaitFor(
+                [window] { return testsupport::findItem(window, QStringLiteral("branchRow_feature/login")); }, 10000))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("branchRow_feature/login"));
+        QTest::qWait(1500);
+    } else if (scene == QLatin1String("switchbranch")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("startNew"));
+    } else if (scene == QLatin1String("refmenu")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("refLabel_main")); }, 10000))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("refLabel_main"));
     }
     return true;
 }

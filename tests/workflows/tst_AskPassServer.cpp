@@ -5,7 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 #include "workflows/AskPassServer.h"
-#include "workflows/WorkflowHost.h"
+#include "tests/support/FakeWorkflowHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@
 namespace {
 
 // A host that keeps the questions it is asked, for the test to answer or to see withdrawn.
-class QuestionRecorder : public WorkflowHost
+class QuestionRecorder : public FakeWorkflowHost
 {
 public:
     struct Question
@@ -54,33 +54,6 @@ public:
     }
     std::shared_ptr<Question> last() const { return questions.isEmpty() ? nullptr : questions.last(); }
 
-    // Not asked of the prompt server.
-    GitEnvironment *gitEnvironment() override { return nullptr; }
-    QString repositoryPath() const override { return QString(); }
-    void startActiveAction(UserAction *) override {}
-    void postActiveAction(UserActionDeferrable *) override {}
-    void postActiveAction(std::function<int()>) override {}
-    bool hasActiveAction() const override { return false; }
-    void reloadRepository(std::function<void()>, bool) override {}
-    void messageBox(const QString &, const QString &) override {}
-    void questionBox(const QString &, const QString &, std::function<void(bool)>) override {}
-    void questionBoxGuide(const QString &, const QString &, bool, bool, std::function<void(bool)>) override {}
-    void questionBox(const QString &, const QString &, std::function<void(QString)>, bool) override {}
-    void setStatusLine(const QString &) override {}
-    void setStatusLineTimeout(const QString &, bool, int) override {}
-    void showView(View) override {}
-    void resetMainState() override {}
-    void setWaitingView(bool, const QString &) override {}
-    void clearStatusLineError() override {}
-    void terminalOut(const QString &) override {}
-    void terminalOutFinish() override {}
-    DiffModel *diffModel() const override { return nullptr; }
-    DiffModel *stagingDiffModel() const override { return nullptr; }
-    DiffModel *workDirDiffModel() const override { return nullptr; }
-    LogModel *logModel() const override { return nullptr; }
-    RepositoryModel *repositoryModel() const override { return nullptr; }
-    RefsProvider *refsProvider() const override { return nullptr; }
-    QObject *getQMLObject(const QString &) override { return nullptr; }
 
 private:
     std::shared_ptr<Question> add(QObject *owner, const QString &text, bool yesNo, bool password)
