@@ -1,7 +1,9 @@
 #pragma once
 
 #include "git/GitEnvironment.h"
+#include "models/BranchListModel.h"
 #include "models/DiffModel.h"
+#include "models/LogModel.h"
 #include "workflows/WorkflowHost.h"
 
 #include <QJSValue>
@@ -20,6 +22,7 @@ class ActionAddOpenRepository;
 class ActionCloneRepository;
 class ActionLoadRepository;
 class ActionNewRepository;
+class BranchWorkflow;
 class LogModel;
 class QQmlApplicationEngine;
 class QSplashScreen;
@@ -73,6 +76,21 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     // Properties of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Properties of branches (workflows/: BranchWorkflow)
+    Q_PROPERTY(QString branchName READ branchName NOTIFY branchNameChanged)
+    Q_PROPERTY(bool haveBranch READ haveBranch NOTIFY haveBranchChanged)
+    Q_PROPERTY(bool isMergeBranch READ isMergeBranch NOTIFY isMergeBranchChanged)
+    Q_PROPERTY(BranchListModel *branchModel READ branchModel CONSTANT)
+    Q_PROPERTY(BranchListModel *versionTagsModel READ versionTagsModel CONSTANT)
+    Q_PROPERTY(BranchListModel *openBranchesModel READ openBranchesModel NOTIFY openBranchesModelChanged)
+    Q_PROPERTY(BranchListModel *stableBranchesModel READ stableBranchesModel NOTIFY stableBranchesModelChanged)
+    Q_PROPERTY(bool openBranchesReady READ openBranchesReady NOTIFY openBranchesReadyChanged)
+    Q_PROPERTY(DiffModel *currentBranchDiffModel READ currentBranchDiffModel NOTIFY currentBranchDiffModelChanged)
+    Q_PROPERTY(LogModel *currentBranchLogModel READ currentBranchLogModel NOTIFY currentBranchLogModelChanged)
+    Q_PROPERTY(QString currentBranchBase READ currentBranchBase NOTIFY currentBranchBaseChanged)
+    Q_PROPERTY(QString branchViewSelected READ branchViewSelected NOTIFY branchViewSelectedChanged)
+    Q_PROPERTY(QString branchViewRevisionRange READ branchViewRevisionRange NOTIFY branchViewRevisionRangeChanged)
+    Q_PROPERTY(QString branchViewRevisionRangeDefault READ branchViewRevisionRangeDefault
+                   NOTIFY branchViewRevisionRangeDefaultChanged)
 
     // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
@@ -139,8 +157,8 @@ public:
     // Status line and progress
     QString statusLine() const { return m_statusLine; }
     void setStatusLine(const QString &text) override;
-    bool statusLineErrorLatched() const { return m_errorLatch; }
-    void clearStatusLineError() { m_errorLatch = false; }
+    bool statusLineErrorLatched() const override { return m_errorLatch; }
+    void clearStatusLineError() override { m_errorLatch = false; }
     int progress() const { return m_progress; }
     void setProgress(int value);
     QString progressName() const { return m_progressName; }
@@ -211,9 +229,6 @@ public:
     void setLastFolder(const QString &folder);
     bool repositoryHasChanged() const { return m_repositoryHasChanged; }
     int workflow() const { return m_workflow; }
-    // Branch names found by the latest load.
-    const QStringList &localBranchNames() const { return m_localBranchNames; }
-    const QStringList &remoteBranchNames() const { return m_remoteBranchNames; }
 
     QString commitTitle() const { return m_commitTitle; }
     void setCommitTitle(const QString &title);
@@ -235,6 +250,24 @@ public:
     // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Members of branches (workflows/: BranchWorkflow)
+    BranchWorkflow *branchWorkflow() const;
+    void showWaitingScreen(QObject *owner, const QString &text) override;
+    QString branchName() const;
+    bool haveBranch() const;
+    bool isMergeBranch() const;
+    BranchListModel *branchModel() const;
+    BranchListModel *versionTagsModel() const;
+    BranchListModel *openBranchesModel() const;
+    BranchListModel *stableBranchesModel() const;
+    bool openBranchesReady() const;
+    DiffModel *currentBranchDiffModel() const;
+    LogModel *currentBranchLogModel() const;
+    QString currentBranchBase() const;
+    QString branchViewSelected() const;
+    QString branchViewRevisionRange() const;
+    QString branchViewRevisionRangeDefault() const;
+    UserAction *startDeleteRemoteBranch(const QByteArray &remoteBranch);
+    void handleMergedRemoteBranches(const QByteArray &remote);
 
     // Members of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
@@ -281,6 +314,22 @@ public slots:
     // Slots of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Slots of branches (workflows/: BranchWorkflow)
+    void onStartBranch();
+    void onStartSwitchBranch(QVariant index);
+    void onStartSwitchBranchName(QString branchName);
+    void onStartBranchFrom(QString start, QString newBranch);
+    void onStartVersionFrom(QString start, QString newVersion);
+    void onStartCherryPick(QString commit);
+    void deleteBranch(QString branchName, QVariant typeVar);
+    void handleMergedLocalBranches();
+    void checkBranchChanged();
+    void checkIsMergeBranchChanged();
+    QString indexToBranch(QVariant index);
+    void selectBranchView(QVariant index);
+    void setBranchViewRevisionRange(QString revRange);
+    QString getRevisionRangeForBranch(QVariant index);
+    void startPopulateDiffModel(DiffModel *model);
+    void terminalInsert(QString string);
 
     // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
@@ -323,6 +372,20 @@ signals:
     // Signals of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Signals of branches (workflows/: BranchWorkflow)
+    void branchNameChanged();
+    void haveBranchChanged();
+    void isMergeBranchChanged();
+    void branchChanged();
+    void openBranchesModelChanged();
+    void stableBranchesModelChanged();
+    void currentBranchDiffModelChanged();
+    void currentBranchLogModelChanged();
+    void currentBranchBaseChanged();
+    void branchViewSelectedChanged();
+    void branchViewRevisionRangeChanged();
+    void branchViewRevisionRangeDefaultChanged();
+    void newOpenBranches(QList<Git::OpenBranch> branches);
+    void newMergedBranches(QList<QByteArray> branches);
 
     // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 
@@ -344,7 +407,7 @@ private:
     void setNote(const QString &note);
     void setWorkflow(int workflow);
     void setRepositoryHasChanged(bool changed);
-    void setBranchNames(const QStringList &local, const QStringList &remote);
+    void setBranchNames(const QStringList &local, const QStringList &remote, const QStringList &tags);
     ActionLoadRepository *queuedLoad() const;
 
     // Which base state the repository model calls for (see resetMainState).
@@ -400,8 +463,6 @@ private:
     bool m_choicesRead = false;
     bool m_repositoryHasChanged = false;
     int m_workflow = 0;
-    QStringList m_localBranchNames;
-    QStringList m_remoteBranchNames;
 
     // Commit form
     QString m_commitTitle;
@@ -415,6 +476,9 @@ private:
     // Workflow objects of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
 
     // Workflow objects of branches (workflows/: BranchWorkflow)
+    // Made on first use (after the models it shares exist); destroyed ahead of the members
+    // above, its analysis threads joined.
+    mutable std::unique_ptr<BranchWorkflow, void (*)(BranchWorkflow *)> m_branchWorkflow{nullptr, nullptr};
 
     // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
 

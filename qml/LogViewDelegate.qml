@@ -42,6 +42,11 @@ Rectangle {
         logModel.setOpenExplicit(row)
     }
 
+    Component {
+        id: refMenu
+        RefMenu {}
+    }
+
     MouseArea {
         id: mouse
         anchors.fill: parent
@@ -98,6 +103,14 @@ Rectangle {
                             text: parent.ref.displayName
                             font.pixelSize: 12 * Scaling.dpr
                             color: Colors.brightText
+                        }
+                        MouseArea {
+                            objectName: "refLabel_" + parent.ref.displayName
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: refMenu.createObject(delegate, { name: parent.ref.displayName,
+                                                                         type: parent.ref.displayType }).popup()
                         }
                     }
                 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import "Style"
 import "fonts/awesome/fontawesome.js" as FontAwesome
 
@@ -104,7 +105,18 @@ ListView {
 
         Row {
             spacing: 10 * Scaling.dpr
-            visible: submodules.visible
+            visible: submodules.visible || startNew.visible
+            GuideButton {
+                id: startNew
+                objectName: "startNew"
+                visible: overview.has("onStartBranchFrom")
+                text: "Start new ..."
+                enabled: !theState.hasActiveAction
+                activeFocusOnTab: true
+                Keys.onReturnPressed: clicked()
+                onClicked: overview.Window.window.switchBranchPopup.openFrom(overview.branchName)
+                FocusFrame {}
+            }
             GuideButton {
                 id: submodules
                 objectName: "updateAllSubmodules"

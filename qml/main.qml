@@ -157,6 +157,10 @@ Window {
             // Views of the commit workflow
 
             // Views of the branch workflow
+            LazyView {
+                shown: actionArea.state === "BranchView"
+                sourceComponent: Component { BranchView { objectName: "branchView"; focus: true } }
+            }
 
             // Views of the remote workflows (update, push, merge)
 
@@ -258,6 +262,11 @@ Window {
     // Popups of the commit workflow
 
     // Popups of the branch workflow
+    property alias switchBranchPopup: switchBranchPopup
+    SwitchBranchPopup {
+        id: switchBranchPopup
+        objectName: "switchBranchPopup"
+    }
 
     // Popups of the remote workflows
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/ActionAddOpenRepository.h"
 #include "app/AppState.h"
 #include "workflows/UserAction.h"
@@ -417,10 +419,10 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
     QCOMPARE(state->stagingDiffModel()->filePaths(), QList<QByteArray>{"staged.txt"});
     QVERIFY(state->workDirDiffModel()->filePaths().contains("a.txt"));
 
-    QStringList local = state->localBranchNames();
-    local.sort();
-    QCOMPARE(local, QStringList({"feature", "main"}));
-    QCOMPARE(state->remoteBranchNames(), QStringList{"origin/main"});
+    QList<QByteArray> branches = state->branchModel()->names();
+    std::sort(branches.begin(), branches.end());
+    QCOMPARE(branches, QList<QByteArray>({"feature", "main", "origin/main"}));
+    QCOMPARE(state->branchName(), QStringLiteral("main"));
     QVERIFY(state->refsProvider()->hasRefs(repo.head()));
     // The log shows the upstream branch.
     QCOMPARE(harness.logModel()->rowCount(), 2);

@@ -57,6 +57,27 @@ void makeChooserRepository()
     rememberRepository(app.path(), true);
 }
 
+// The overview's project with a feature branch of two commits, another branch on the
+// remote and a version tag: the branch scenes.
+void makeBranchRepository()
+{
+    testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Start the project"));
+    work.commitFile(QStringLiteral("src/main.c"), "int main(void)\n{\n    return 0;\n}\n",
+                    QStringLiteral("Add the program's entry point"));
+    work.addRemote(QStringLiteral("origin"), origin.path());
+    work.tag(QStringLiteral("v1.0"), QStringLiteral("v1.0"));
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature/login")});
+    work.commitFile(QStringLiteral("src/login.c"), "int login(void)\n{\n    return 1;\n}\n",
+                    QStringLiteral("Add a login check"));
+    work.commitFile(QStringLiteral("README.md"), "# Demo\n\nLog in first.\n", QStringLiteral("Document the login"));
+    work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("feature/login")});
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    work.git({QStringLiteral("branch"), QStringLiteral("bugfix/crash")});
+    rememberRepository(work.path(), false);
+}
+
 // Settings and repositories a scene needs before the program starts.
 void prepareScene(const QString &scene)
 {
@@ -66,6 +87,9 @@ void prepareScene(const QString &scene)
         makeOverviewRepository();
     else if (scene == QLatin1String("chooser"))
         makeChooserRepository();
+    else if (scene == QLatin1String("branchview") || scene == QLatin1String("switchbranch")
+             || scene == QLatin1String("refmenu"))
+        makeBranchRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -92,6 +116,25 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         testsupport::clickItem(window, QStringLiteral("chooserHead"));
         // Let the status scans of the list finish.
         QTest::qWait(1500);
+    } else if (scene == QLatin1String("branchview")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("controlButtonBranch"));
+        if (!QTest::qWaitFor(
+                [window] { return testsupport::findItem(window, QStringLiteral("branchRow_feature/login")); }, 10000))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("branchRow_feature/login"));
+        QTest::qWait(1500);
+    } else if (scene == QLatin1String("switchbranch")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("startNew"));
+    } else if (scene == QLatin1String("refmenu")) {
+        if (!waitForOverview(bootstrap.state()))
+            return false;
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("refLabel_main")); }, 10000))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("refLabel_main"));
     }
     return true;
 }
