@@ -145,10 +145,16 @@ void Git::branches(QStringList *out, std::function<bool(const QString &)> filter
     BranchMap map;
     if (!buildBranchMap(&map, QByteArray(), type))
         return;
+    // One name per commit, the first the filter accepts: a branch that shares its commit
+    // with an accepted one (bugfix/x on main) must not hide it.
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QString fullName = QString::fromUtf8(it.value().first().fullName);
-        if (!filter || filter(fullName))
-            out->append(fullName);
+        for (const OpenBranch &branch : it.value()) {
+            const QString fullName = QString::fromUtf8(branch.fullName);
+            if (!filter || filter(fullName)) {
+                out->append(fullName);
+                break;
+            }
+        }
     }
 }
 

@@ -105,7 +105,10 @@ ListView {
 
         Row {
             spacing: 10 * Scaling.dpr
-            visible: submodules.visible || startNew.visible
+            // Not the buttons' own visibility: that is false while this row is hidden.
+            visible: overview.has("onStartBranchFrom")
+                     || (overview.diffModel !== null && overview.diffModel.hasSubmoduleChanges
+                         && overview.has("startUpdateAllSubmodules"))
             GuideButton {
                 id: startNew
                 objectName: "startNew"

@@ -19,7 +19,10 @@ Popup {
         versionName.text = ""
         startFrom.editText = start
         open()
-        (offerBranch ? branchName : versionName).forceActiveFocus()
+        if (offerBranch)
+            branchName.forceActiveFocus()
+        else
+            versionName.forceActiveFocus()
     }
     function confirm() {
         var start = startFrom.editText
@@ -42,6 +45,7 @@ Popup {
 
     contentItem: Column {
         spacing: 8 * Scaling.dpr
+        // Return in either name field lands here (the inputs pass it on after accepting).
         Keys.onReturnPressed: popup.confirm()
         Keys.onEnterPressed: popup.confirm()
 
@@ -65,7 +69,6 @@ Popup {
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: "Create Branch"
-            onAccepted: popup.confirm()
         }
         Text {
             text: "Create Version:"
@@ -80,7 +83,6 @@ Popup {
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: "Create Version"
-            onAccepted: popup.confirm()
         }
         Text {
             text: "Existing version tags for reference:"

@@ -568,6 +568,9 @@ void BranchWorkflow::onNewOpenBranches(const QList<Git::OpenBranch> &branches)
 
 QStringList BranchWorkflow::stableBasesOf(Git &git, const QByteArray &branch)
 {
+    // A commit id (a detached HEAD) is no branch: it forked nowhere.
+    if (!git.isLocalBranch(branch) && !git.isRemoteBranch(branch))
+        return {};
     const QByteArray fullName = git.refResolveDWIM(branch);
     QStringList upstreams;
     git.branches(

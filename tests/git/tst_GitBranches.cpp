@@ -153,6 +153,10 @@ void tst_GitBranches::analysisPerWorkflow()
     QVERIFY(git.commitIsOnStableRemote("main"));
     QVERIFY(!git.commitIsOnStableRemote("feature/a"));
     QVERIFY(!git.commitIsOnStableRemote("feature/b")); // pushed, but not to a stable branch
+    // origin/main shares its commit with origin/aaa, which the iterator lists first.
+    f.repo.git({"push", "-q", "origin", "main:aaa"});
+    QVERIFY(git.commitIsOnStableRemote(f.c2));
+    f.repo.git({"push", "-q", "origin", ":aaa"});
     QCOMPARE(git.commitIsOnStableRemote(f.r1), releaseStable);
 
     // Merged into main: never main itself nor a stable branch.
@@ -211,6 +215,11 @@ void tst_GitBranches::branchesTakesOnePerCommit()
     QCOMPARE(all.size(), 5);
     QVERIFY(all.contains("refs/heads/develop") != all.contains("refs/heads/merged/x"));
     QVERIFY(!all.contains("refs/remotes/origin/HEAD"));
+
+    // The filter is asked for every branch of a commit: develop does not hide merged/x.
+    QStringList filtered;
+    git.branches(&filtered, [](const QString &name) { return name == "refs/heads/merged/x"; });
+    QCOMPARE(filtered, QStringList{"refs/heads/merged/x"});
 
     QStringList remotes;
     git.branches(
