@@ -110,7 +110,8 @@ Rectangle {
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             cursorShape: Qt.PointingHandCursor
                             onClicked: refMenu.createObject(delegate, { name: parent.ref.displayName,
-                                                                         type: parent.ref.displayType }).popup()
+                                                                         type: parent.ref.displayType })
+                                                .popup(parent, 0, parent.height)
                         }
                     }
                 }

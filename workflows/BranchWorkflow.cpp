@@ -123,7 +123,9 @@ void BranchWorkflow::setBranchNames(const QStringList &local, const QStringList 
     m_versionTagsModel->setSortMode(BranchListModel::SortDate);
     m_versionTagsModel->setBranchNames(toBytes(tags));
 
-    if (m_useCurrentBranch && m_branchViewRevisionRange.isEmpty())
+    // The branch view follows the current branch once it has been opened; before that no
+    // load pays for its log.
+    if (m_branchViewOpened && m_useCurrentBranch && m_branchViewRevisionRange.isEmpty())
         reloadBranchView();
 }
 
@@ -153,6 +155,7 @@ void BranchWorkflow::onStartBranch()
 {
     m_host->clearStatusLineError();
     m_host->showView(WorkflowHost::ViewBranch);
+    m_branchViewOpened = true;
     if (m_branchViewRevisionRange.isEmpty())
         reloadBranchView();
 }

@@ -134,4 +134,5 @@ private:
     QString m_branchViewRevisionRangeDefault;
     QString m_currentBranchBase;
     bool m_useCurrentBranch = true;
+    bool m_branchViewOpened = false;
 };

@@ -97,6 +97,17 @@ public:
         return out;
     }
     QStringList messages() { return take("messages"); }
+    // True when exactly one message was shown, beginning with `prefix` and containing
+    // `fragment` (git's own reason); prints what was shown otherwise.
+    bool oneMessage(const QString &prefix, const QString &fragment)
+    {
+        const QStringList shown = messages();
+        const bool ok = shown.size() == 1 && shown.first().startsWith(prefix)
+                     && shown.first().contains(fragment, Qt::CaseInsensitive);
+        if (!ok)
+            qWarning("messages: %s", qPrintable(shown.join(QStringLiteral(" | "))));
+        return ok;
+    }
     QStringList questions() { return take("questions"); }
     void answer(bool yes)
     {
@@ -244,9 +255,7 @@ void tst_BranchWorkflow::checkoutKeepsLocalChanges()
     QVERIFY(h.load());
     h.state()->onStartSwitchBranchName("feature");
     QVERIFY(h.idle());
-    const QStringList messages = h.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains("would be overwritten by checkout"), qPrintable(messages.first()));
+    QVERIFY(h.oneMessage("Failed to checkout 'feature'.", "would be overwritten by checkout"));
     QCOMPARE(branchOf(r.repo), QStringLiteral("main"));
     QCOMPARE(r.repo.read("file.txt"), QByteArray("my work\n"));
     QVERIFY(!h.state()->branchWorkflow()->checkoutRunning());
@@ -272,10 +281,7 @@ void tst_BranchWorkflow::branchFromAndTag()
     // A tag that exists already: git's reason, nothing changed.
     h.state()->onStartVersionFrom(QString::fromUtf8(r.c1), "v1.0");
     QVERIFY(h.idle());
-    const QStringList messages = h.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().startsWith("Failed to create tag 'v1.0'!: ") && messages.first().contains("exists"),
-             qPrintable(messages.first()));
+    QVERIFY(h.oneMessage("Failed to create tag 'v1.0'!: ", "exists"));
     QCOMPARE(r.repo.git({"rev-parse", "v1.0^{commit}"}).trimmed(), r.c2);
 }
 
@@ -323,14 +329,10 @@ void tst_BranchWorkflow::deleteRemoteBranchRefused()
     Remote r;
     Harness h(r.repo.path());
     QVERIFY(h.load());
-    // The server refuses to delete its checked-out... here: a branch it does not have.
+    // The server refuses: it has no such branch. git's reason is shown.
     h.state()->startDeleteRemoteBranch("origin/nothing-there");
     QVERIFY(h.idle());
-    const QStringList messages = h.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().startsWith("Failed to delete remote branch 'origin/nothing-there': ")
-                 && messages.first().contains("remote ref does not exist"),
-             qPrintable(messages.first()));
+    QVERIFY(h.oneMessage("Failed to delete remote branch 'origin/nothing-there': ", "remote ref does not exist"));
 }
 
 void tst_BranchWorkflow::cherryPickQuestions_data()
@@ -427,11 +429,7 @@ void tst_BranchWorkflow::cherryPickConflict()
     QVERIFY(h.load());
     h.state()->onStartCherryPick(QString::fromUtf8(pick));
     QVERIFY(h.idle());
-    const QStringList messages = h.messages();
-    QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().startsWith("Failed to cherry pick " + QString::fromUtf8(pick))
-                 && messages.first().contains("conflict", Qt::CaseInsensitive),
-             qPrintable(messages.first()));
+    QVERIFY(h.oneMessage("Failed to cherry pick " + QString::fromUtf8(pick), "conflict"));
     // The repository is reloaded: the conflict shows.
     QVERIFY(!h.state()->note().isEmpty());
 }
