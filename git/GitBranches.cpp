@@ -314,8 +314,10 @@ void Git::mergedBranches(const QByteArray &from, const QByteArray &ref, QList<QB
     }
 
     QByteArray upstream;
+    QSet<QByteArray> configured;
     if (!remotes.isEmpty()) {
         upstream = remoteTrackingBranch(ref);
+        configured = remoteNames();
     }
 
     git_branch_iterator *iterator = nullptr;
@@ -334,13 +336,18 @@ void Git::mergedBranches(const QByteArray &from, const QByteArray &ref, QList<QB
         const QByteArray fullName(git_reference_name(branchRef));
         const QByteArray shortName(git_reference_shorthand(branchRef));
         if (!remotes.isEmpty()) {
-            Buffer remote;
-            rc = git_branch_remote_name(&remote.buf, d->repository, fullName.constData());
-            if (rc < 0) {
-                logGitError("Git:mergedBranches(): failed to get remote name", rc);
+            // The remote is found from the configured names: libgit2's own lookup reads
+            // url.*.insteadOf with a regular expression that leaks on every call.
+            QByteArray remote;
+            for (const QByteArray &name : qAsConst(configured)) {
+                if (fullName.startsWith("refs/remotes/" + name + '/') && name.size() > remote.size())
+                    remote = name;
+            }
+            if (remote.isEmpty()) {
+                logGitError("Git:mergedBranches(): failed to get remote name", GIT_ENOTFOUND);
                 continue;
             }
-            if (!remotes.contains(remote.bytes()))
+            if (!remotes.contains(remote))
                 continue;
         }
         git_oid oid;
