@@ -58,6 +58,8 @@ void ActionLoadRepository::start()
     }
     m_path = model->currentPath();
     // Branch, merge and push-state checks of the workflows run here, before the reads.
+    m_state->checkBranchChanged();
+    m_state->checkIsMergeBranchChanged();
     m_state->updateCurrentRepositoryStatus();
     m_state->refillTools(m_path);
 
@@ -141,6 +143,7 @@ void ActionLoadRepository::refsAndConflictsRead()
 
     QStringList local;
     QStringList remote;
+    QStringList tags;
     for (const ReadRefs::Ref &ref : qAsConst(m_refs)) {
         if (ref.type == ReadRefs::RefLocalBranch) {
             local.append(QString::fromUtf8(ref.name));
@@ -148,13 +151,15 @@ void ActionLoadRepository::refsAndConflictsRead()
             const int slash = ref.name.indexOf('/');
             if (slash > 0 && ref.name.mid(slash + 1) != "HEAD")
                 remote.append(QString::fromUtf8(ref.name));
+        } else if (ref.fullName.startsWith("refs/tags/")) {
+            tags.append(QString::fromUtf8(ref.fullName.mid(10)));
         }
     }
-    m_state->setBranchNames(local, remote);
     if (RefsProvider *refs = m_state->refsProvider()) {
         refs->setRepositoryPath(QFile::encodeName(m_path));
         refs->load(m_refs);
     }
+    m_state->setBranchNames(local, remote, tags);
 
     finishRecord();
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "git/GitEnvironment.h"
+#include "models/BranchListModel.h"
 #include "models/DiffModel.h"
+#include "models/LogModel.h"
 #include "workflows/WorkflowHost.h"
 
 #include <QJSValue>
@@ -24,6 +26,7 @@ class SshKeyGenerator;
 class StagingWorkflow;
 class ActionCloneRepository;
 class ActionLoadRepository;
+class BranchWorkflow;
 class LogModel;
 class QQmlApplicationEngine;
 class QSplashScreen;
@@ -83,6 +86,21 @@ class AppState : public QObject, public GitEnvironment, public WorkflowHost
     Q_PROPERTY(QString sshKey READ sshKey NOTIFY sshKeyChanged)
 
     // Properties of branches (workflows/: BranchWorkflow)
+    Q_PROPERTY(QString branchName READ branchName NOTIFY branchNameChanged)
+    Q_PROPERTY(bool haveBranch READ haveBranch NOTIFY haveBranchChanged)
+    Q_PROPERTY(bool isMergeBranch READ isMergeBranch NOTIFY isMergeBranchChanged)
+    Q_PROPERTY(BranchListModel *branchModel READ branchModel CONSTANT)
+    Q_PROPERTY(BranchListModel *versionTagsModel READ versionTagsModel CONSTANT)
+    Q_PROPERTY(BranchListModel *openBranchesModel READ openBranchesModel NOTIFY openBranchesModelChanged)
+    Q_PROPERTY(BranchListModel *stableBranchesModel READ stableBranchesModel NOTIFY stableBranchesModelChanged)
+    Q_PROPERTY(bool openBranchesReady READ openBranchesReady NOTIFY openBranchesReadyChanged)
+    Q_PROPERTY(DiffModel *currentBranchDiffModel READ currentBranchDiffModel NOTIFY currentBranchDiffModelChanged)
+    Q_PROPERTY(LogModel *currentBranchLogModel READ currentBranchLogModel NOTIFY currentBranchLogModelChanged)
+    Q_PROPERTY(QString currentBranchBase READ currentBranchBase NOTIFY currentBranchBaseChanged)
+    Q_PROPERTY(QString branchViewSelected READ branchViewSelected NOTIFY branchViewSelectedChanged)
+    Q_PROPERTY(QString branchViewRevisionRange READ branchViewRevisionRange NOTIFY branchViewRevisionRangeChanged)
+    Q_PROPERTY(QString branchViewRevisionRangeDefault READ branchViewRevisionRangeDefault
+                   NOTIFY branchViewRevisionRangeDefaultChanged)
 
     // Properties of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     Q_PROPERTY(bool suggestFetch READ suggestFetch NOTIFY suggestFetchChanged)
@@ -168,7 +186,7 @@ public:
     // Status line and progress
     QString statusLine() const { return m_statusLine; }
     void setStatusLine(const QString &text) override;
-    bool statusLineErrorLatched() const { return m_errorLatch; }
+    bool statusLineErrorLatched() const override { return m_errorLatch; }
     void clearStatusLineError() override { m_errorLatch = false; }
     int progress() const { return m_progress; }
     void setProgress(int value);
@@ -245,9 +263,6 @@ public:
     void setLastFolder(const QString &folder);
     bool repositoryHasChanged() const { return m_repositoryHasChanged; }
     int workflow() const { return m_workflow; }
-    // Branch names found by the latest load.
-    const QStringList &localBranchNames() const { return m_localBranchNames; }
-    const QStringList &remoteBranchNames() const { return m_remoteBranchNames; }
 
     // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
     CommitWorkflow *commitWorkflow() const { return m_commitWorkflow; }
@@ -275,7 +290,7 @@ public:
     void setNote(const QString &note);
     void setWorkflow(int workflow);
     void setRepositoryHasChanged(bool changed);
-    void setBranchNames(const QStringList &local, const QStringList &remote);
+    void setBranchNames(const QStringList &local, const QStringList &remote, const QStringList &tags);
     StateInfo *topMainState() const { return m_stateStack.last(); }
 
     // Members of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
@@ -284,6 +299,24 @@ public:
     QString sshKey() const;
 
     // Members of branches (workflows/: BranchWorkflow)
+    BranchWorkflow *branchWorkflow() const;
+    void showWaitingScreen(QObject *owner, const QString &text) override;
+    QString branchName() const;
+    bool haveBranch() const;
+    bool isMergeBranch() const;
+    BranchListModel *branchModel() const;
+    BranchListModel *versionTagsModel() const;
+    BranchListModel *openBranchesModel() const;
+    BranchListModel *stableBranchesModel() const;
+    bool openBranchesReady() const;
+    DiffModel *currentBranchDiffModel() const;
+    LogModel *currentBranchLogModel() const;
+    QString currentBranchBase() const;
+    QString branchViewSelected() const;
+    QString branchViewRevisionRange() const;
+    QString branchViewRevisionRangeDefault() const;
+    UserAction *startDeleteRemoteBranch(const QByteArray &remoteBranch);
+    void handleMergedRemoteBranches(const QByteArray &remote);
 
     // Members of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     // Starts the server the prompt hooks of git and ssh ask through, and points git at them.
@@ -373,6 +406,22 @@ public slots:
                     bool cache = false);
 
     // Slots of branches (workflows/: BranchWorkflow)
+    void onStartBranch();
+    void onStartSwitchBranch(QVariant index);
+    void onStartSwitchBranchName(QString branchName);
+    void onStartBranchFrom(QString start, QString newBranch);
+    void onStartVersionFrom(QString start, QString newVersion);
+    void onStartCherryPick(QString commit);
+    void deleteBranch(QString branchName, QVariant typeVar);
+    void handleMergedLocalBranches();
+    void checkBranchChanged();
+    void checkIsMergeBranchChanged();
+    QString indexToBranch(QVariant index);
+    void selectBranchView(QVariant index);
+    void setBranchViewRevisionRange(QString revRange);
+    QString getRevisionRangeForBranch(QVariant index);
+    void startPopulateDiffModel(DiffModel *model);
+    void terminalInsert(QString string);
 
     // Slots of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     void onStartUpdate();
@@ -441,6 +490,20 @@ signals:
     void sshKeyChanged();
 
     // Signals of branches (workflows/: BranchWorkflow)
+    void branchNameChanged();
+    void haveBranchChanged();
+    void isMergeBranchChanged();
+    void branchChanged();
+    void openBranchesModelChanged();
+    void stableBranchesModelChanged();
+    void currentBranchDiffModelChanged();
+    void currentBranchLogModelChanged();
+    void currentBranchBaseChanged();
+    void branchViewSelectedChanged();
+    void branchViewRevisionRangeChanged();
+    void branchViewRevisionRangeDefaultChanged();
+    void newOpenBranches(QList<Git::OpenBranch> branches);
+    void newMergedBranches(QList<QByteArray> branches);
 
     // Signals of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     void suggestFetchChanged();
@@ -522,8 +585,6 @@ private:
     bool m_choicesRead = false;
     bool m_repositoryHasChanged = false;
     int m_workflow = 0;
-    QStringList m_localBranchNames;
-    QStringList m_remoteBranchNames;
 
     // Workflow objects of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)
     CommitWorkflow *makeCommitWorkflow();
@@ -534,6 +595,9 @@ private:
     SshKeyGenerator *m_sshKeyGenerator = makeSshKeyGenerator();
 
     // Workflow objects of branches (workflows/: BranchWorkflow)
+    // Made on first use (after the models it shares exist); destroyed ahead of the members
+    // above, its analysis threads joined.
+    mutable std::unique_ptr<BranchWorkflow, void (*)(BranchWorkflow *)> m_branchWorkflow{nullptr, nullptr};
 
     // Workflow objects of remotes: push, update, fetch, merge, stash, submodules, prompts (workflows/: RemoteWorkflow, AskPassServer)
     AskPassServer *m_askPassServer = nullptr;

@@ -107,12 +107,6 @@ void AppState::setRepositoryHasChanged(bool changed)
     emit repositoryHasChangedChanged();
 }
 
-void AppState::setBranchNames(const QStringList &local, const QStringList &remote)
-{
-    m_localBranchNames = local;
-    m_remoteBranchNames = remote;
-}
-
 // ---- start-up and loading -----------------------------------------------------------
 
 void AppState::startStartUp()

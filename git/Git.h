@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,25 @@ public:
         QString filter;
         bool needsFile = false;
     };
+
+    // ---- Branch analysis (GitBranches.cpp) ----
+    // Which branches libgit2's branch iterator lists; any other value counts as remote.
+    enum BranchType { BranchLocal = 1, BranchRemote = 2, BranchAll = 3 };
+
+    // One branch as the analyses see it. Lists of it cross from a worker thread to the GUI
+    // thread by value.
+    struct OpenBranch
+    {
+        QByteArray name;     // short name (feature/x, origin/feature/x)
+        QByteArray fullName; // refs/heads/feature/x
+        QByteArray base;     // the commit compared against (HEAD for open branches)
+        QByteArray id;       // the tip
+        QList<QByteArray> mergeBases;
+        bool mergeBasesKnown = false;
+        bool isRemote = false;
+    };
+    // Branches by tip commit id, each list in branch-iterator order.
+    using BranchMap = QMap<QByteArray, QList<OpenBranch>>;
 
     // For QML: no repository, no extra environment.
     explicit Git(QObject *parent = nullptr);
@@ -121,6 +141,28 @@ public:
     bool haveConflictMarker(const QByteArray &relativePath);
     static bool unquote(const QByteArray &in, QByteArray *out);
 
+    bool buildBranchMap(BranchMap *map, const QByteArray &excludeId, BranchType type);
+    // Full names of one branch per tip commit that `filter` accepts (it sees full names).
+    void branches(QStringList *out, std::function<bool(const QString &)> filter = nullptr, BranchType type = BranchAll);
+    // Branches whose tip HEAD does not contain; newOpenBranch() reports each as it is found.
+    void openBranches(QList<OpenBranch> *result);
+    void ensureMergeBasesForOpenBranch(OpenBranch &branch);
+    // True when every commit of `ref` is on a stable remote-tracking branch.
+    bool commitIsOnStableRemote(const QByteArray &ref);
+    // Branches fully contained in `ref` (or in from..ref) that may be deleted; with `remotes`
+    // the remote-tracking branches of those remotes, else the local ones.
+    void mergedBranches(const QByteArray &from, const QByteArray &ref, QList<QByteArray> *result,
+                        QSet<QByteArray> remotes);
+    // The commits of `ref` that none of `upstreams` contains.
+    void buildCommitSet(const QList<QByteArray> &upstreams, const QByteArray &ref, QSet<QByteArray> *set);
+    // The parents outside that set: where the branch's own commits start.
+    void basesForUpstreams(const QList<QByteArray> &upstreams, const QByteArray &ref, QStringList *bases);
+    // refs/heads/x -> x, refs/remotes/origin/x -> origin/x; anything else unchanged.
+    static QByteArray shortBranchName(const QByteArray &fullName);
+    // Ends a running analysis as soon as it can, its revision walk included, so that its
+    // thread can be joined at once (quit, another repository). Thread-safe.
+    void abortAnalysis();
+
     // ---- Commands (the git program) ----
     static QByteArray cloneDirectoryName(const QByteArray &remoteAddress);
     // A command line or URL with any user:password or token part replaced by "***".
@@ -179,6 +221,11 @@ signals:
     void newOpenBranch(QByteArray branches);
     void output(QString output);
 
+public slots:
+    // Thread-safe: they only set a flag the analysis reads between branches.
+    void cancelOpenBranch();
+    void cancelMergedBranch();
+
 private slots:
     void onFinishedClone(int errorCode);
     void onFinishedInitSubmodule(int errorCode);
@@ -231,6 +278,12 @@ private:
     Background m_update;
     Background m_merge;
     bool m_fetchAborted = false;
+
+    std::atomic<bool> m_cancelOpenBranch{false};
+    std::atomic<bool> m_cancelMergedBranch{false};
+    std::atomic<bool> m_abortAnalysis{false};
 };
 
 Q_DECLARE_METATYPE(Git::GuiTool)
+Q_DECLARE_METATYPE(Git::OpenBranch)
+Q_DECLARE_METATYPE(QList<Git::OpenBranch>)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import tarnholt 1.0
 import "Style"
 
@@ -39,6 +40,25 @@ Text {
             onClosed: destroy()
             MenuItem { text: "Copy"; onTriggered: clipboard.text = commitId.text }
             MenuItem { text: "Copy commit summary"; onTriggered: clipboard.text = commitId.text + " " + commitId.title }
+            // Branches from a commit.
+            MenuItem {
+                objectName: "commitIdCheckout"
+                text: "Checkout"
+                enabled: !theState.hasActiveAction
+                onTriggered: theState.onStartSwitchBranchName(commitId.text)
+            }
+            MenuItem {
+                objectName: "commitIdCherryPick"
+                text: "Cherry pick commit"
+                enabled: !theState.hasActiveAction
+                onTriggered: theState.onStartCherryPick(commitId.text)
+            }
+            MenuItem {
+                objectName: "commitIdStartNew"
+                text: "Start new branch / version from here ..."
+                enabled: !theState.hasActiveAction
+                onTriggered: commitId.Window.window.switchBranchPopup.openFrom(commitId.text)
+            }
             Clipboard { id: clipboard }
 
             // Commit workflow: a fixup or squash commit for this one.

@@ -89,6 +89,41 @@ Rectangle {
                           + (theState.branchName !== undefined ? theState.branchName : "")
                     font.pixelSize: 12 * Scaling.dpr
                     color: Colors.brightTextOpaque
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.ButtonMenu
+                    Accessible.name: "Switch branch"
+                    Keys.onReturnPressed: branchText.openMenu()
+                    function openMenu() {
+                        if (headLine.idle && theState.branchModel)
+                            branchMenu.createObject(headLine).popup(branchText, 0, branchText.height)
+                    }
+                    FocusFrame {}
+                    MouseArea {
+                        objectName: "headLineBranchArea"
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        cursorShape: Qt.PointingHandCursor
+                        enabled: headLine.idle
+                        onClicked: branchText.openMenu()
+                    }
+                    Component {
+                        id: branchMenu
+                        Menu {
+                            id: menu
+                            objectName: "headLineBranchMenu"
+                            onClosed: destroy()
+                            Instantiator {
+                                model: theState.branchModel
+                                delegate: MenuItem {
+                                    objectName: "headLineBranch_" + model.display
+                                    text: model.display
+                                    onTriggered: theState.onStartSwitchBranch(index)
+                                }
+                                onObjectAdded: menu.insertItem(index, object)
+                                onObjectRemoved: menu.removeItem(object)
+                            }
+                        }
+                    }
                 }
             }
 

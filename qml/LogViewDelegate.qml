@@ -41,6 +41,11 @@ Rectangle {
         logModel.setOpenExplicit(row)
     }
 
+    Component {
+        id: refMenu
+        RefMenu {}
+    }
+
     MouseArea {
         id: mouse
         anchors.fill: parent
@@ -97,6 +102,15 @@ Rectangle {
                             text: parent.ref.displayName
                             font.pixelSize: 12 * Scaling.dpr
                             color: Colors.brightText
+                        }
+                        MouseArea {
+                            objectName: "refLabel_" + parent.ref.displayName
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: refMenu.createObject(delegate, { name: parent.ref.displayName,
+                                                                         type: parent.ref.displayType })
+                                                .popup(parent, 0, parent.height)
                         }
                     }
                 }

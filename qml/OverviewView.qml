@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import tarnholt 1.0
 import "Style"
 import "fonts/awesome/fontawesome.js" as FontAwesome
@@ -138,9 +139,21 @@ ListView {
 
         Row {
             spacing: 10 * Scaling.dpr
+            // Not the buttons' own visibility: that is false while this row is hidden.
+            visible: typeof theState.startFetch === "function" || overview.has("onStartBranchFrom")
+                     || (overview.diffModel !== null && overview.diffModel.hasSubmoduleChanges
+                         && overview.has("startUpdateAllSubmodules"))
             FetchButton {
                 objectName: "overviewFetch"
                 visible: typeof theState.startFetch === "function"
+            }
+            GuideButton {
+                id: startNew
+                objectName: "startNew"
+                visible: overview.has("onStartBranchFrom")
+                text: "Start new ..."
+                enabled: !theState.hasActiveAction
+                onClicked: overview.Window.window.switchBranchPopup.openFrom(overview.branchName)
             }
             GuideButton {
                 id: submodules

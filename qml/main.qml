@@ -168,6 +168,10 @@ Window {
             }
 
             // Views of the branch workflow
+            LazyView {
+                shown: actionArea.state === "BranchView"
+                sourceComponent: Component { BranchView { objectName: "branchView"; focus: true } }
+            }
 
             // Views of the remote workflows (update, push, merge)
             LazyView {
@@ -297,6 +301,11 @@ Window {
     }
 
     // Popups of the branch workflow
+    property alias switchBranchPopup: switchBranchPopup
+    SwitchBranchPopup {
+        id: switchBranchPopup
+        objectName: "switchBranchPopup"
+    }
 
     // Popups of the remote workflows
 

@@ -62,6 +62,7 @@ public:
     // The status line; an error stays latched until the next user operation.
     virtual void setStatusLine(const QString &text) = 0;
     virtual void setStatusLineTimeout(const QString &text, bool error = false, int timeout = 3000) = 0;
+    virtual bool statusLineErrorLatched() const = 0;
     virtual void clearStatusLineError() = 0;
 
     // The view in the action area.

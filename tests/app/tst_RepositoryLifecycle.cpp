@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/ActionAddOpenRepository.h"
 #include "app/AppState.h"
 #include "workflows/UserAction.h"
@@ -438,10 +440,10 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
     QCOMPARE(workDir->roleData(workDirRow, DiffModel::DiffModelRoleOpen).toBool(), true);
     QVERIFY(!workDirChanged.isEmpty());
 
-    QStringList local = state->localBranchNames();
-    local.sort();
-    QCOMPARE(local, QStringList({"feature", "main"}));
-    QCOMPARE(state->remoteBranchNames(), QStringList{"origin/main"});
+    QList<QByteArray> branches = state->branchModel()->names();
+    std::sort(branches.begin(), branches.end());
+    QCOMPARE(branches, QList<QByteArray>({"feature", "main", "origin/main"}));
+    QCOMPARE(state->branchName(), QStringLiteral("main"));
     QVERIFY(state->refsProvider()->hasRefs(repo.head()));
     // The log shows the upstream branch.
     QCOMPARE(harness.logModel()->rowCount(), 2);

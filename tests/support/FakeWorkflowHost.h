@@ -25,6 +25,7 @@ public:
     void setStatusLine(const QString &) override {}
     void setStatusLineTimeout(const QString &, bool, int) override {}
     void clearStatusLineError() override {}
+    bool statusLineErrorLatched() const override { return false; }
     void showView(View) override {}
     void resetMainState() override {}
     void setWaitingView(bool, const QString &) override {}
