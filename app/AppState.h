@@ -300,7 +300,6 @@ public:
 
     // Members of branches (workflows/: BranchWorkflow)
     BranchWorkflow *branchWorkflow() const;
-    void showWaitingScreen(QObject *owner, const QString &text) override;
     QString branchName() const;
     bool haveBranch() const;
     bool isMergeBranch() const;

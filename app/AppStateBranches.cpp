@@ -29,11 +29,6 @@ BranchWorkflow *AppState::branchWorkflow() const
     return workflow;
 }
 
-void AppState::showWaitingScreen(QObject *owner, const QString &text)
-{
-    new WaitingScreen(owner, 500, text);
-}
-
 void AppState::setBranchNames(const QStringList &local, const QStringList &remote, const QStringList &tags)
 {
     branchWorkflow()->setBranchNames(local, remote, tags);
