@@ -182,7 +182,10 @@ bool Bootstrap::start()
     *connection = QObject::connect(d->window, &QQuickWindow::frameSwapped, d->window, [connection, icons] {
         QObject::disconnect(*connection);
         if (icons)
-            QTimer::singleShot(0, icons, [icons] { icons->start(0); });
+            QTimer::singleShot(0, icons, [icons] {
+                if (icons->isIdle())
+                    icons->start(0);
+            });
     });
     d->repositoryView = roots.first()->findChild<QObject *>(QStringLiteral("repositoryView"));
     if (d->repositoryView)

@@ -73,6 +73,7 @@ private:
     bool answer(const Step &step);
     bool answerAll(const Steps &steps);
     bool startClone(const QString &url, const QString &folder);
+    bool dismissWorkflowChooser();
     bool openChooser();
     bool waitForOverview();
     void publishCommit(const QString &bare, const QString &file, QByteArray *commit);
@@ -234,8 +235,19 @@ bool TestCredentialPrompts::openChooser()
     });
 }
 
+// A repository cloned before, without a workflow, asks for one; Escape leaves it so.
+bool TestCredentialPrompts::dismissWorkflowChooser()
+{
+    if (!testsupport::findItem(window(), QStringLiteral("workflowChoice0")))
+        return true;
+    QTest::keyClick(window(), Qt::Key_Escape);
+    return QTest::qWaitFor([this] { return !testsupport::findItem(window(), QStringLiteral("workflowChoice0")); });
+}
+
 bool TestCredentialPrompts::startClone(const QString &url, const QString &folder)
 {
+    if (!dismissWorkflowChooser())
+        return false;
     if (state()->mainState() != QLatin1String("GuideView") && !openChooser())
         return false;
     if (!testsupport::clickItem(window(), QStringLiteral("guideCloneRepository")))
@@ -312,6 +324,7 @@ void TestCredentialPrompts::fetchAndPush()
     const QString clonePath = ssh ? m_sshClone : m_httpClone;
     const QString bare = ssh ? m_sshBare : m_httpBare;
     QVERIFY(!clonePath.isEmpty());
+    QVERIFY(dismissWorkflowChooser());
     QByteArray published;
     publishCommit(bare, QStringLiteral("NEWS"), &published);
 
