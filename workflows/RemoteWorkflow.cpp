@@ -687,7 +687,7 @@ void RemoteWorkflow::startInitSubmodule(const QString &path)
         m_host->terminalOutFinish();
         RepositoryModel *model = m_host->repositoryModel();
         if (model && model->repository())
-            emit model->repository()->availableChanged();
+            model->repository()->refreshAvailable(); // a repository now, with its own .git
         m_host->determinedActionFinished();
         git->deleteLater();
         if (ok) {
