@@ -9,8 +9,4 @@ GuideButton {
     width: Math.ceil(implicitWidth) + 1
     border.color: activeFocus ? "#2b6fd6" : (guideActive ? Colors.greenBorder : Colors.greyBorder)
     border.width: (activeFocus ? 2 : 1) * Math.max(1, Scaling.dpr)
-    Accessible.onPressAction: if (enabled) clicked()
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
-    Keys.onSpacePressed: if (enabled) clicked()
 }

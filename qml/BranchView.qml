@@ -174,9 +174,7 @@ FocusScope {
                     visible: !view.rangeSet
                     text: "Insert Rebase Command to Terminal"
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: clicked()
                     onClicked: theState.terminalInsert("git rebase -i " + view.base)
-                    FocusFrame {}
                 }
             }
             Text {
@@ -225,9 +223,7 @@ FocusScope {
                 visible: view.logModel !== null && view.logModel.manualFetchMore && !view.logModel.reading
                 text: "Show More"
                 activeFocusOnTab: true
-                Keys.onReturnPressed: clicked()
                 onClicked: view.logModel.startManualFetchMore()
-                FocusFrame {}
             }
         }
     }

@@ -8,7 +8,4 @@ GuideButton {
     activeFocusOnTab: true
     border.color: activeFocus ? "#2a6fd6" : (guideActive ? Colors.greenBorder : Colors.greyBorder)
     border.width: activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
-    Keys.onSpacePressed: if (enabled) clicked()
 }

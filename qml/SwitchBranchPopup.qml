@@ -129,17 +129,13 @@ Popup {
                 guideActive: true
                 enabled: !theState.hasActiveAction
                 activeFocusOnTab: true
-                Keys.onReturnPressed: popup.confirm()
                 onClicked: popup.confirm()
-                FocusFrame {}
             }
             GuideButton {
                 objectName: "switchBranchCancel"
                 text: "Cancel"
                 activeFocusOnTab: true
-                Keys.onReturnPressed: popup.close()
                 onClicked: popup.close()
-                FocusFrame {}
             }
         }
     }

@@ -1,9 +1,11 @@
 #include "workflows/AskPassServer.h"
 
+#include "platform/HelperProgram.h"
 #include "platform/PeerUser.h"
 #include "workflows/WorkflowHost.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -36,7 +38,10 @@ void AskPassServer::setHookDirectory(const QString &directory)
 QString AskPassServer::hookDirectory()
 {
     const QString &directory = hookDirectoryOverride();
-    return directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
+    if (!directory.isEmpty())
+        return directory;
+    // Beside the program in a build, in the private program folder when installed.
+    return QFileInfo(lorvane::platform::HelperProgram::path(QStringLiteral("Lorvane--ask-pass-hook"))).absolutePath();
 }
 
 QString AskPassServer::makeConnectionName()

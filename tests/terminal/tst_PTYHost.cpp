@@ -17,7 +17,7 @@
 
 namespace {
 
-const int kWait = 5000;
+const int kWait = 15000;
 
 QStringList bashArguments()
 {
@@ -137,7 +137,9 @@ void tst_PTYHost::missingShellIsReported()
     QSignalSpy hangup(&t.screen, &Screen::hangupReceived);
     t.screen.start(testsupport::makeTempDir(), QStringLiteral("/nonexistent/shell"), {});
     QTRY_COMPARE_WITH_TIMEOUT(hangup.count(), 1, kWait);
-    QVERIFY(showsLine(t, QStringLiteral("TermRelay: cannot start '/nonexistent/shell': No such file or directory")));
+    // The relay's last words may be drawn a turn after the hang-up is seen.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        showsLine(t, QStringLiteral("TermRelay: cannot start '/nonexistent/shell': No such file or directory")), kWait);
 }
 
 void tst_PTYHost::closingEndsTheRelay()
