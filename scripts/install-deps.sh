@@ -13,7 +13,7 @@ packages=(
   libgit2-dev
   fonts-roboto fonts-font-awesome
   libkf5coreaddons-dev
-  xvfb xauth
+  xvfb xauth xdotool
   libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
   lighttpd openssh-server openssh-client
   libqt5svg5-dev desktop-file-utils appstream

@@ -56,6 +56,7 @@ bool AskPassServer::start()
     m_name = makeConnectionName();
     m_hookDirectory = hookDirectory();
     qCInfo(logAskHook, "export LORVANE_HOOK_CONNECTION=%s", qUtf8Printable(m_name));
+    qCInfo(logAskHook, "export GIT_ASKPASS=%s/Lorvane--ask-pass-hook", qUtf8Printable(m_hookDirectory));
     m_server = new QLocalServer(this);
     // The socket file is the user's alone; connections are checked once more on arrival.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -29,10 +31,12 @@ private slots:
     void desktopFilesValidate();
     void icons();
     void installedProgramRunsItsTerminal();
+    void installedHookAsksInTheWindow();
     void uninstallRemovesEverything();
 
 private:
     static QString run(const QString &program, const QStringList &arguments, int *exitCode);
+    bool startInstalled(QProcess *lorvane, const QProcessEnvironment &environment, const QString &folder) const;
 
     QString m_prefix;
     QString m_manifest;
@@ -42,6 +46,26 @@ private:
 
 namespace {
 const QString kAppId = QStringLiteral(LORVANE_APP_ID);
+
+// The remembered state of a user: one repository, open; the footer with its terminal open or not.
+void rememberOpen(const QString &configHome, const QString &repository, bool footerOpen)
+{
+    QSettings settings(configHome + QStringLiteral("/tarnholt/Lorvane.conf"), QSettings::IniFormat);
+    settings.beginWriteArray(QStringLiteral("projects"));
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("localURL"), QUrl::fromLocalFile(repository).toString().toUtf8());
+    settings.setValue(QStringLiteral("expanded"), false);
+    settings.endArray();
+    settings.setValue(QStringLiteral("loadedURL"), QUrl::fromLocalFile(repository).toString());
+    settings.setValue(QStringLiteral("footerOpen"), footerOpen);
+    settings.setValue(QStringLiteral("showHelpOverlay"), false);
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 }
 
 QString TestInstall::run(const QString &program, const QStringList &arguments, int *exitCode)
@@ -52,6 +76,18 @@ QString TestInstall::run(const QString &program, const QStringList &arguments, i
     const bool done = process.waitForFinished(240000);
     *exitCode = done && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAll()) + (done ? QString() : QStringLiteral("<not finished>"));
+}
+
+bool TestInstall::startInstalled(QProcess *lorvane, const QProcessEnvironment &environment, const QString &folder) const
+{
+    lorvane->setProcessEnvironment(environment);
+    lorvane->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Nothing reads its standard output here; a pipe nobody empties would stop it once full.
+    lorvane->setStandardOutputFile(QProcess::nullDevice());
+    // Started from somewhere else than the build, so nothing can be found beside the build's programs.
+    lorvane->setWorkingDirectory(folder);
+    lorvane->start(m_prefix + QStringLiteral("/bin/Lorvane"), QStringList());
+    return lorvane->waitForStarted(10000);
 }
 
 void TestInstall::initTestCase()
@@ -153,20 +189,9 @@ void TestInstall::installedProgramRunsItsTerminal()
     ScratchRepo repo(QStringLiteral("installed 'run'"));
     repo.commitFile(QStringLiteral("a.txt"), "a\n");
 
-    // The remembered state of a user: the repository open, the footer with its terminal open.
     const QString configHome = testsupport::makeTempDir(QStringLiteral("config"));
     const QString dataHome = testsupport::makeTempDir(QStringLiteral("data"));
-    {
-        QSettings settings(configHome + QStringLiteral("/tarnholt/Lorvane.conf"), QSettings::IniFormat);
-        settings.beginWriteArray(QStringLiteral("projects"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("localURL"), QUrl::fromLocalFile(repo.path()).toString().toUtf8());
-        settings.setValue(QStringLiteral("expanded"), false);
-        settings.endArray();
-        settings.setValue(QStringLiteral("loadedURL"), QUrl::fromLocalFile(repo.path()).toString());
-        settings.setValue(QStringLiteral("footerOpen"), true);
-        settings.setValue(QStringLiteral("showHelpOverlay"), false);
-    }
+    rememberOpen(configHome, repo.path(), true);
     // The "shell" notes where it runs and which program started it, then keeps the terminal open.
     const QString record = testsupport::makeTempDir(QStringLiteral("shell")) + QStringLiteral("/record");
     const QString shell = recorder::writeExecutable(testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/shell"),
@@ -186,20 +211,10 @@ void TestInstall::installedProgramRunsItsTerminal()
                        QStringLiteral("tarnholt.scanning.debug=true\ntarnholt.ptyhost.debug=true"));
     environment.insert(QStringLiteral("SHELL"), shell);
     environment.insert(QStringLiteral("SHELL_RECORD"), record);
-    lorvane.setProcessEnvironment(environment);
-    lorvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Nothing reads its standard output here; a pipe nobody empties would stop it once full.
-    lorvane.setStandardOutputFile(QProcess::nullDevice());
-    // Started from somewhere else than the build, so nothing can be found beside the build's programs.
-    lorvane.setWorkingDirectory(dataHome);
-    lorvane.start(m_prefix + QStringLiteral("/bin/Lorvane"), QStringList());
-    QVERIFY(lorvane.waitForStarted(10000));
+    QVERIFY(startInstalled(&lorvane, environment, dataHome));
 
     const QString logFile = dataHome + QStringLiteral("/tarnholt/Lorvane/logfile.txt");
-    auto log = [&logFile] {
-        QFile file(logFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
+    auto log = [&logFile] { return readText(logFile); };
     const bool ran = QTest::qWaitFor([&] {
         return (QFile::exists(record) && log().contains(QStringLiteral("finished scanning: ") + repo.path()))
             || lorvane.state() != QProcess::Running;
@@ -214,6 +229,87 @@ void TestInstall::installedProgramRunsItsTerminal()
     QVERIFY(lorvane.waitForFinished(20000));
     QCOMPARE(lorvane.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lorvane.exitCode(), 0);
+}
+
+// git runs the installed pass hook with its question; the installed program, on a real X server,
+// shows it in its window, and what the user types there reaches git through the hook, and only git.
+void TestInstall::installedHookAsksInTheWindow()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb or xdotool is missing: run scripts/install-deps.sh");
+
+    // A display of our own: Xvfb picks a free number and writes it once it accepts clients.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+    QVERIFY(server.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 20000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+    QVERIFY2(display.size() > 1, qPrintable(server.readAllStandardError()));
+    auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        server.waitForFinished(10000);
+    });
+
+    ScratchRepo repo(QStringLiteral("asked"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    const QString configHome = testsupport::makeTempDir(QStringLiteral("config"));
+    const QString dataHome = testsupport::makeTempDir(QStringLiteral("data"));
+    rememberOpen(configHome, repo.path(), false);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarnholt.ask_hook.info=true"));
+    QProcess lorvane;
+    QVERIFY(startInstalled(&lorvane, environment, dataHome));
+    auto stopLorvane = qScopeGuard([&lorvane] {
+        lorvane.terminate();
+        if (!lorvane.waitForFinished(20000))
+            lorvane.kill();
+    });
+
+    const QString logFile = dataHome + QStringLiteral("/tarnholt/Lorvane/logfile.txt");
+    auto log = [&logFile] { return readText(logFile); };
+    auto exported = [&log](const QString &name) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("export %1=(.*)$").arg(name), QRegularExpression::MultilineOption)
+                .match(log());
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return log().contains(QLatin1String("Main window shown")); }, 60000), qPrintable(log()));
+    // git is pointed at the installed hook, not at one beside a build.
+    const QString hook = exported(QStringLiteral("GIT_ASKPASS"));
+    QCOMPARE(QFileInfo(hook).canonicalFilePath(),
+             QFileInfo(m_prefix + QStringLiteral("/libexec/lorvane/Lorvane--ask-pass-hook")).canonicalFilePath());
+
+    // What git does: the hook with the question as its argument, the connection in its environment.
+    QProcess asking;
+    QProcessEnvironment hookEnvironment;
+    hookEnvironment.insert(QStringLiteral("LORVANE_HOOK_CONNECTION"), exported(QStringLiteral("LORVANE_HOOK_CONNECTION")));
+    asking.setProcessEnvironment(hookEnvironment);
+    asking.start(hook, {QStringLiteral("Password for 'http://ann@127.0.0.1:9': ")});
+    QVERIFY(asking.waitForStarted(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return log().contains(QLatin1String("ask-hook: question of kind 'P'")); }, 20000),
+             qPrintable(log()));
+    // The box takes the keys once it is shown; typing goes to the window under the pointer.
+    QTest::qWait(1500);
+    const QString secret = QStringLiteral("s3 cr\"et;$(x)");
+    QProcess typing;
+    QProcessEnvironment typingEnvironment = QProcessEnvironment::systemEnvironment();
+    typingEnvironment.insert(QStringLiteral("DISPLAY"), display);
+    typing.setProcessEnvironment(typingEnvironment);
+    typing.start(xdotool, {"mousemove", "400", "300", "type", "--delay", "30", secret});
+    QVERIFY(typing.waitForFinished(20000));
+    typing.start(xdotool, {"key", "Return"});
+    QVERIFY(typing.waitForFinished(20000));
+
+    QVERIFY(asking.waitForFinished(20000));
+    QCOMPARE(asking.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(asking.readAllStandardOutput()), secret + QLatin1Char('\n'));
+    QVERIFY(QTest::qWaitFor([&] { return log().contains(QLatin1String("ask-hook: answered")); }, 10000));
+    QVERIFY2(!log().contains(secret), "the secret reached the log");
 }
 
 void TestInstall::uninstallRemovesEverything()
