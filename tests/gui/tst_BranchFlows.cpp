@@ -32,6 +32,7 @@ private slots:
     void tagVersion();
     void deleteRemoteBranch();
     void revisionRange();
+    void searchOpensMatchingCommits();
 
 private:
     QQuickWindow *window() const { return m_bootstrap->window(); }
@@ -83,6 +84,8 @@ void TestBranchFlows::initTestCase()
     m_f1 = m_repo->commitFile("feature.txt", "f\n", "feature work");
     m_repo->git({"checkout", "-q", "main"});
 
+    // The commit search of the branch view is offered on request only.
+    qputenv("LORVANE_EXPERIMENTAL_SEARCH", "1");
     lorvane::Bootstrap::setIdentity();
     QSettings settings;
     settings.setValue("showHelpOverlay", false);
@@ -265,6 +268,39 @@ void TestBranchFlows::revisionRange()
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::findItem(window(), "branchViewBase") != nullptr, 10000);
     QCOMPARE(testsupport::findItem(window(), "branchViewBase")->property("text").toString(),
              "Branch Base Commit: " + QString::fromUtf8(m_c2.left(7)));
+}
+
+void TestBranchFlows::searchOpensMatchingCommits()
+{
+    openBranchView();
+    setRange(QStringLiteral("feature"));
+    LogModel *log = state()->currentBranchLogModel();
+    QTRY_COMPARE_WITH_TIMEOUT(log->rowCount(), 3, 20000);
+    const QHash<int, QByteArray> names = log->roleNames();
+    const int open = names.key("open");
+    const int title = names.key("title");
+    auto rowOf = [log](const QByteArray &id) {
+        for (int row = 0; row < log->rowCount(); ++row)
+            if (log->commitId(row) == id)
+                return row;
+        return -1;
+    };
+
+    QVERIFY(testsupport::typeInto(window(), "branchViewSearch", QStringLiteral("work")));
+    QTest::keyClick(window(), Qt::Key_Return);
+    // The commit whose message holds the text opens with the text marked; the others stay shut.
+    const int hit = rowOf(m_f1);
+    QTRY_VERIFY_WITH_TIMEOUT(log->index(hit).data(open).toBool(), 10000);
+    QCOMPARE(log->index(hit).data(title).toString(), QStringLiteral("feature <b>work</b>"));
+    QVERIFY(!log->index(rowOf(m_c2)).data(open).toBool());
+    QCOMPARE(log->index(rowOf(m_c2)).data(title).toString(), QStringLiteral("second"));
+
+    // An empty search takes the marks back and closes what it opened.
+    QQuickItem *search = testsupport::findItem(window(), "branchViewSearch");
+    search->setProperty("text", QString());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!log->index(hit).data(open).toBool(), 10000);
+    QCOMPARE(log->index(hit).data(title).toString(), QStringLiteral("feature work"));
 }
 
 LORVANE_TEST_MAIN(TestBranchFlows)
