@@ -243,40 +243,60 @@ void RemoteWorkflow::readBranchLists()
     if (m_refsExecutor)
         return;
     m_refs.clear();
-    auto *reader = new ReadRefs(&m_refs, this);
-    auto *executor = new GitExecutor(m_host->gitEnvironment(), ReadRefs::arguments(), reader, this);
+    m_unmergedRefs.clear();
+    // All branches for the stable list; git itself finds those HEAD does not contain, in one
+    // walk, where asking per branch would walk the history once for every branch.
+    readRefs(&m_refs, ReadRefs::arguments(), [this] {
+        const QString path = m_host->repositoryPath();
+        const bool headValid = !path.isEmpty() && Git(m_host->gitEnvironment(), QFile::encodeName(path)).headIsValid();
+        if (!headValid) {
+            branchListsRead();
+            return;
+        }
+        readRefs(&m_unmergedRefs,
+                 ReadRefs::arguments() << QStringLiteral("--no-merged=HEAD") << QStringLiteral("refs/heads")
+                                       << QStringLiteral("refs/remotes"),
+                 [this] { branchListsRead(); });
+    });
+}
+
+void RemoteWorkflow::readRefs(QList<ReadRefs::Ref> *refs, const QStringList &arguments, std::function<void()> then)
+{
+    auto *reader = new ReadRefs(refs, this);
+    auto *executor = new GitExecutor(m_host->gitEnvironment(), arguments, reader, this);
     m_refsExecutor = executor;
-    connect(reader, qOverload<>(&ReadRefs::finished), this, [this, reader, executor] {
+    connect(reader, qOverload<>(&ReadRefs::finished), this, [this, reader, executor, then] {
         reader->deleteLater();
         executor->deleteLater();
-        branchListsRead();
+        m_refsExecutor = nullptr;
+        then();
     });
     if (!executor->start(m_host->repositoryPath())) {
         qCritical("RemoteWorkflow::readBranchLists(): failed to start git for-each-ref");
         reader->deleteLater();
         executor->deleteLater();
+        m_refsExecutor = nullptr;
     }
 }
 
 void RemoteWorkflow::branchListsRead()
 {
-    const QString path = m_host->repositoryPath();
     QVariantList mergeable;
     QStringList stable;
-    if (!path.isEmpty()) {
-        Git git(m_host->gitEnvironment(), QFile::encodeName(path));
-        const QByteArray head = git.headIsValid() ? git.ref2Oid("HEAD") : QByteArray();
+    if (!m_host->repositoryPath().isEmpty()) {
+        Git git(m_host->gitEnvironment(), QFile::encodeName(m_host->repositoryPath()));
         const QByteArray branch = currentBranch();
         for (const ReadRefs::Ref &ref : qAsConst(m_refs)) {
-            const bool remote = ref.type == ReadRefs::RefRemoteBranch;
-            if (!remote && ref.type != ReadRefs::RefLocalBranch)
-                continue;
-            if (ref.name.endsWith("/HEAD"))
-                continue;
-            if (git.isStableBranch(ref.name))
+            if ((ref.type == ReadRefs::RefRemoteBranch || ref.type == ReadRefs::RefLocalBranch)
+                && !ref.name.endsWith("/HEAD") && git.isStableBranch(ref.name))
                 stable << QString::fromUtf8(ref.name);
-            if ((!remote && ref.name == branch) || head.isEmpty() || ref.id == head || git.isFastForwardSHA1(head, ref.id, true))
-                continue; // already in HEAD
+        }
+        for (const ReadRefs::Ref &ref : qAsConst(m_unmergedRefs)) {
+            const bool remote = ref.type == ReadRefs::RefRemoteBranch;
+            if ((!remote && ref.type != ReadRefs::RefLocalBranch) || ref.name.endsWith("/HEAD"))
+                continue;
+            if (!remote && ref.name == branch)
+                continue;
             QVariantMap entry;
             entry.insert(QStringLiteral("name"), QString::fromUtf8(ref.name));
             entry.insert(QStringLiteral("isRemote"), remote);

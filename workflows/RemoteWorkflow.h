@@ -104,6 +104,7 @@ private:
     void suggestFetchTimeout();
     void defaultFetchFinish(bool aborted, bool ok, bool quiet);
     void readBranchLists();
+    void readRefs(QList<ReadRefs::Ref> *refs, const QStringList &arguments, std::function<void()> then);
     void branchListsRead();
     // One check before a push: the commit the remote branch is known to be at, and whether
     // pushing there needs force.
@@ -136,6 +137,7 @@ private:
     bool m_onStableBranch = false;
 
     QList<ReadRefs::Ref> m_refs;
+    QList<ReadRefs::Ref> m_unmergedRefs;
     QPointer<QObject> m_refsExecutor;
     QVariantList m_mergeableBranches;
     QStringList m_stableBranchNames;
