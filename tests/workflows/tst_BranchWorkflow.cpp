@@ -59,7 +59,7 @@ public:
         m_diff->setOpenStateProvider(new OpenStateProvider(m_diff));
         m_model = new RepositoryModel(m_state);
         m_model->setIconChangeHandler(&m_icons);
-        m_log = new LogModel(m_state->refsProvider(), m_state);
+        m_log = new LogModel(m_state->refsProvider(), m_state, m_state);
         m_state->setModels(m_diff, m_log, m_model);
         m_engine->loadData(kRoot);
         RepositoryModel::Node *node = m_model->addDirectory(QUrl::fromLocalFile(path).toString().toUtf8());
