@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +112,14 @@ bool waitCompleted(BenchHost &host)
     }, 600000);
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_StageAllVsGitAdd(benchmark::State &state)
 {
     modelsbench::initLibGit();
@@ -116,8 +127,10 @@ void BM_StageAllVsGitAdd(benchmark::State &state)
     const QString path = makeRepository(dir);
     BenchHost host(path);
     StagingWorkflow staging(&host, [] { return false; });
-    double oursAdd = 0, gitAdd = 0, oursReread = 0, gitReread = 0;
-    double oursAddCpu = 0, gitAddCpu = 0, oursRereadCpu = 0, gitRereadCpu = 0;
+    // Seconds and processor seconds per round, for us and for git: the medians are reported,
+    // since the machine's other work may slow any single round.
+    std::vector<double> oursAdd, gitAdd, oursReread, gitReread;
+    std::vector<double> oursAddCpu, gitAddCpu, oursRereadCpu, gitRereadCpu;
     int rows = 0;
     qint64 stagedAt = 0;
     double stagedCpu = 0;
@@ -126,6 +139,9 @@ void BM_StageAllVsGitAdd(benchmark::State &state)
         stagedAt = clock.nsecsElapsed();
         stagedCpu = modelsbench::cpuSelfAndChildren();
     });
+    // Every measured add starts from the same state: the index reset after an add. The very
+    // first add after the files were written finds no usable stat data and hashes more.
+    git(path, {"add", "-A", "--", "."});
     for (auto _ : state) {
         git(path, {"reset", "-q"});
         double cpu = modelsbench::cpuSelfAndChildren();
@@ -134,40 +150,39 @@ void BM_StageAllVsGitAdd(benchmark::State &state)
         staging.addAllFiles(host.diffModel());
         if (!waitCompleted(host))
             state.SkipWithError("the models were not read");
-        oursAdd += stagedAt / 1e9;
-        oursAddCpu += stagedCpu - cpu;
-        oursReread += (clock.nsecsElapsed() - stagedAt) / 1e9;
-        oursRereadCpu += modelsbench::cpuSelfAndChildren() - stagedCpu;
+        oursAdd.push_back(stagedAt / 1e9);
+        oursAddCpu.push_back(stagedCpu - cpu);
+        oursReread.push_back((clock.nsecsElapsed() - stagedAt) / 1e9);
+        oursRereadCpu.push_back(modelsbench::cpuSelfAndChildren() - stagedCpu);
         rows = host.diffModel()->rowCount();
 
         git(path, {"reset", "-q"});
         cpu = modelsbench::cpuSelfAndChildren();
         clock.restart();
         git(path, {"add", "-A", "--", "."});
-        gitAdd += clock.nsecsElapsed() / 1e9;
-        gitAddCpu += modelsbench::cpuSelfAndChildren() - cpu;
+        gitAdd.push_back(clock.nsecsElapsed() / 1e9);
+        gitAddCpu.push_back(modelsbench::cpuSelfAndChildren() - cpu);
         cpu = modelsbench::cpuSelfAndChildren();
         clock.restart();
         benchmark::DoNotOptimize(git(path, {"status", "--porcelain"}));
         benchmark::DoNotOptimize(git(path, {"diff", "--cached"}));
-        gitReread += clock.nsecsElapsed() / 1e9;
-        gitRereadCpu += modelsbench::cpuSelfAndChildren() - cpu;
+        gitReread.push_back(clock.nsecsElapsed() / 1e9);
+        gitRereadCpu.push_back(modelsbench::cpuSelfAndChildren() - cpu);
     }
-    const double n = double(state.iterations());
     state.counters["rows"] = rows;
-    state.counters["add_s"] = oursAdd / n;
-    state.counters["git_add_s"] = gitAdd / n;
-    state.counters["add_ratio"] = oursAdd / gitAdd;
-    state.counters["add_cpu_ratio"] = oursAddCpu / gitAddCpu;
-    state.counters["reread_s"] = oursReread / n;
-    state.counters["git_status_diff_s"] = gitReread / n;
-    state.counters["reread_ratio"] = oursReread / gitReread;
-    state.counters["reread_cpu_ratio"] = oursRereadCpu / gitRereadCpu;
+    state.counters["add_s"] = median(oursAdd);
+    state.counters["git_add_s"] = median(gitAdd);
+    state.counters["add_ratio"] = median(oursAdd) / median(gitAdd);
+    state.counters["add_cpu_ratio"] = median(oursAddCpu) / median(gitAddCpu);
+    state.counters["reread_s"] = median(oursReread);
+    state.counters["git_status_diff_s"] = median(gitReread);
+    state.counters["reread_ratio"] = median(oursReread) / median(gitReread);
+    state.counters["reread_cpu_ratio"] = median(oursRereadCpu) / median(gitRereadCpu);
 }
 
 } // namespace
 
-BENCHMARK(BM_StageAllVsGitAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageAllVsGitAdd)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char **argv)
 {

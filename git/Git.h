@@ -207,6 +207,9 @@ public:
     bool unsetUserNameAndEmail();
     bool writeWorkflow(int type);
     bool commit(const QByteArray &message, QByteArray *output, bool amend = false);
+    // The same commit in the background (a hook may take minutes): finishedCommit() reports
+    // its end; on failure lastError() holds what git and its hooks printed.
+    void startCommit(const QByteArray &message, bool amend = false);
     void guiTools(QMap<QString, GuiTool> *tools);
 
 signals:
@@ -218,6 +221,7 @@ signals:
     void finishedUpdate(bool ok);
     void finishedMerge(bool ok);
     void finishedCommand(bool ok);
+    void finishedCommit(bool ok);
     void newOpenBranch(QByteArray branches);
     void output(QString output);
 
@@ -234,6 +238,7 @@ private slots:
     void onFinishedFetch(int errorCode);
     void onFinishedUpdate(int errorCode);
     void onFinishedMerge(int errorCode);
+    void onFinishedCommit(int errorCode);
 
 private:
     struct Private;
@@ -277,6 +282,7 @@ private:
     Background m_fetch;
     Background m_update;
     Background m_merge;
+    Background m_commit;
     bool m_fetchAborted = false;
 
     std::atomic<bool> m_cancelOpenBranch{false};

@@ -526,6 +526,31 @@ bool Git::deleteBranch(const QString &name, bool force)
     return ok;
 }
 
+void Git::startCommit(const QByteArray &message, bool amend)
+{
+    m_lastError.clear();
+    QStringList arguments{QStringLiteral("commit")};
+    if (amend)
+        arguments << QStringLiteral("--amend");
+    arguments << QStringLiteral("-F") << QStringLiteral("-");
+    startBackground(m_commit, arguments, QString(), QString(), &Git::onFinishedCommit, &Git::finishedCommit,
+                    "failed to start git commit", QStringLiteral("Git::startCommit(): failed to start 'git commit -F -'"));
+    // git reads the message to its end: the input is closed right after it.
+    if (m_commit.executor && !m_commit.executor->write(message))
+        m_commit.executor->terminate();
+}
+
+void Git::onFinishedCommit(int errorCode)
+{
+    const bool ok = errorCode == 0;
+    if (!ok) {
+        // What a rejecting hook printed goes either way; the user needs all of it.
+        m_lastError = m_commit.reader ? m_commit.reader->allOutput() : QByteArray();
+        qInfo("Git::onFinishedCommit(%i), error: %s", errorCode, m_lastError.constData());
+    }
+    completeBackground(m_commit, ok, &Git::finishedCommit);
+}
+
 bool Git::commit(const QByteArray &message, QByteArray *output, bool amend)
 {
     m_lastError.clear();

@@ -42,13 +42,16 @@ Column {
         theState.questionBox("Sure?", "Do you want to DELETE the changes in the selection?",
                              function(yes) { if (yes) theState.applyRange(model, index, start, end, true, false) })
     }
-    function openMenu(selectionStart, selectionEnd) {
-        fileMenu.createObject(bar, { selectionStart: selectionStart, selectionEnd: selectionEnd }).popup()
+    // Opens the menu at (x, y) of `at`. `position` is the character under the pointer in the
+    // diff text (-1 from the file's row).
+    function openMenu(selectionStart, selectionEnd, position, at, x, y) {
+        fileMenu.createObject(bar, { selectionStart: selectionStart, selectionEnd: selectionEnd,
+                                     position: position }).popup(at, x, y)
     }
 
     Rectangle {
         id: bar
-        objectName: "commitFile:" + fileRow.path
+        objectName: (fileRow.kind === "staged" ? "stagedFile:" : "commitFile:") + fileRow.path
         width: fileRow.width
         height: 26 * Scaling.dpr
         color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
@@ -60,7 +63,7 @@ Column {
         Accessible.name: fileRow.path
         Keys.onReturnPressed: fileRow.toggleOpen()
         Keys.onSpacePressed: fileRow.toggleChecker()
-        Keys.onMenuPressed: fileRow.openMenu(-1, -1)
+        Keys.onMenuPressed: fileRow.openMenu(-1, -1, -1, bar, 0, bar.height)
 
         MouseArea {
             id: mouse
@@ -68,8 +71,10 @@ Column {
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
+                // The row takes the keyboard too (the commit form folds away meanwhile).
+                bar.forceActiveFocus(Qt.MouseFocusReason)
                 if (mouse.button === Qt.RightButton)
-                    fileRow.openMenu(-1, -1)
+                    fileRow.openMenu(-1, -1, -1, bar, mouse.x, mouse.y)
                 else
                     fileRow.toggleOpen()
             }
@@ -134,8 +139,19 @@ Column {
                 id: menu
                 property int selectionStart: -1
                 property int selectionEnd: -1
+                property int position: -1
                 readonly property bool hasRange: selectionStart >= 0 && selectionEnd > selectionStart
                 title: fileRow.path
+                // As wide as its longest entry: the range entries are long.
+                width: {
+                    var widest = 0
+                    for (var i = 0; i < count; ++i) {
+                        var entry = itemAt(i)
+                        if (entry && entry.visible)
+                            widest = Math.max(widest, entry.implicitWidth)
+                    }
+                    return widest + leftPadding + rightPadding
+                }
                 onClosed: destroy()
                 MenuItem {
                     objectName: "menuCopyFilename"
@@ -147,6 +163,24 @@ Column {
                     text: "Discard Changes"
                     enabled: fileRow.idle && fileRow.kind !== "staged"
                     onTriggered: theState.discardChangesSafe(fileRow.path, fileRow.kind === "workdir")
+                }
+                // The configured tools (conflict tools for a conflicted file), at the line
+                // under the pointer when opened from the diff.
+                Instantiator {
+                    model: fileRow.conflict ? theState.conflictToolsModel : theState.fileToolsModel
+                    delegate: MenuItem {
+                        objectName: "commitFileTool:" + model.toolName
+                        text: model.toolName
+                        Accessible.name: model.toolName
+                        onTriggered: {
+                            if (menu.position >= 0)
+                                theState.invokeToolPosition(model.toolName, fileRow.diffModel, fileRow.row, menu.position)
+                            else
+                                theState.invokeTool(model.toolName, fileRow.path)
+                        }
+                    }
+                    onObjectAdded: menu.insertItem(index + 2, object)
+                    onObjectRemoved: menu.removeItem(object)
                 }
                 MenuItem {
                     objectName: "menuStageRange"
@@ -163,6 +197,16 @@ Column {
                     height: visible ? implicitHeight : 0
                     onTriggered: theState.applyRange(fileRow.diffModel, fileRow.row, menu.selectionStart,
                                                      menu.selectionEnd, true, true)
+                }
+                // What is staged may be missing from the working copy; what the working
+                // copy shows can only be taken out of it.
+                MenuItem {
+                    objectName: "menuApplyRange"
+                    text: "Apply Range / Line to Working Copy"
+                    visible: menu.hasRange && fileRow.kind === "staged"
+                    height: visible ? implicitHeight : 0
+                    onTriggered: theState.applyRange(fileRow.diffModel, fileRow.row, menu.selectionStart,
+                                                     menu.selectionEnd, false, false)
                 }
                 MenuItem {
                     objectName: "menuRevertRange"
@@ -184,7 +228,7 @@ Column {
             color: Colors.diffBackground
             TextEdit {
                 id: diffText
-                objectName: "fileDiff:" + fileRow.path
+                objectName: (fileRow.kind === "staged" ? "stagedDiff:" : "fileDiff:") + fileRow.path
                 x: 8 * Scaling.dpr
                 y: 6 * Scaling.dpr
                 width: parent.width - 16 * Scaling.dpr
@@ -201,11 +245,13 @@ Column {
                 selectionColor: "#2a6fd6"
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Diff of " + fileRow.path
-                Keys.onMenuPressed: fileRow.openMenu(selectionStart, selectionEnd)
+                Keys.onMenuPressed: fileRow.openMenu(selectionStart, selectionEnd, cursorPosition, diffText,
+                                                     cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: fileRow.openMenu(diffText.selectionStart, diffText.selectionEnd)
+                    onClicked: fileRow.openMenu(diffText.selectionStart, diffText.selectionEnd,
+                                                diffText.positionAt(mouse.x, mouse.y), diffText, mouse.x, mouse.y)
                 }
             }
         }

@@ -225,149 +225,193 @@ Item {
         }
     }
 
-    // The commit form.
+    // The commit form. It folds into one line ("Commit: " and the title) while neither the
+    // pointer nor the keyboard is in it, so the diffs get the room; with nothing to show
+    // above it stays open.
     FocusScope {
         id: form
         objectName: "commitForm"
+        readonly property bool expanded: hover.hovered || fullForm.activeFocus
+                                         || !(view.hasDiff || view.hasStaged || view.hasWorkDir)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: formColumn.height + 20 * Scaling.dpr
+        height: (expanded ? formColumn.height : collapsedLine.height) + 20 * Scaling.dpr
+        HoverHandler { id: hover }
         Rectangle {
             anchors.fill: parent
             color: Colors.brightBackground
         }
-        Column {
-            id: formColumn
+        Row {
+            id: collapsedLine
+            objectName: "commitFormCollapsed"
+            visible: !form.expanded
             x: 12 * Scaling.dpr
             y: 10 * Scaling.dpr
             width: parent.width - 24 * Scaling.dpr
-            spacing: 6 * Scaling.dpr
+            spacing: 10 * Scaling.dpr
+            Text {
+                objectName: "collapsedCommitTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - collapsedCommit.width - parent.spacing
+                text: "Commit: " + theState.commitTitle
+                elide: Text.ElideRight
+                font.family: "Courier"
+                font.pixelSize: 14 * Scaling.dpr
+                color: Colors.darkText
+                TapHandler { onTapped: titleInput.forceActiveFocus() }
+            }
+            FocusButton {
+                id: collapsedCommit
+                objectName: "collapsedCommitButton"
+                text: theState.amendCommit ? "Amend" : "Commit"
+                guideActive: true
+                enabled: view.idle
+                Accessible.name: "Commit"
+                onClicked: view.commit()
+                // Up opens the form at its title.
+                Keys.onUpPressed: titleInput.forceActiveFocus()
+            }
+        }
+        FocusScope {
+            id: fullForm
+            visible: form.expanded
+            focus: true
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: formColumn.height + 20 * Scaling.dpr
+            Column {
+                id: formColumn
+                x: 12 * Scaling.dpr
+                y: 10 * Scaling.dpr
+                width: parent.width - 24 * Scaling.dpr
+                spacing: 6 * Scaling.dpr
 
-            Row {
-                width: parent.width
-                spacing: 10 * Scaling.dpr
-                FocusCheckBox {
-                    id: branchBox
-                    objectName: "commitBranchCheckBox"
-                    text: "Create branch"
-                    checked: theState.commitBranchCheckBoxStatus
-                    onToggled: theState.setCommitBranchCheckboxUserChoice(checked)
-                    KeyNavigation.right: branchInput
-                    KeyNavigation.down: titleInput
+                Row {
+                    width: parent.width
+                    spacing: 10 * Scaling.dpr
+                    FocusCheckBox {
+                        id: branchBox
+                        objectName: "commitBranchCheckBox"
+                        text: "Create branch"
+                        checked: theState.commitBranchCheckBoxStatus
+                        onToggled: theState.setCommitBranchCheckboxUserChoice(checked)
+                        KeyNavigation.right: branchInput
+                        KeyNavigation.down: titleInput
+                    }
+                    LineInput {
+                        id: branchInput
+                        objectName: "commitBranchInput"
+                        inputObjectName: "commitBranchText"
+                        width: parent.width * 0.45
+                        anchors.verticalCenter: parent.verticalCenter
+                        defaultText: "Branchname to create for first commit"
+                        enabled: branchBox.checked
+                        text: theState.commitBranch
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "Branch name"
+                        onTextChanged: if (text !== theState.commitBranch) theState.commitBranch = text
+                        onAccepted: view.commit()
+                        KeyNavigation.left: branchBox
+                        KeyNavigation.right: amendBox
+                        KeyNavigation.down: titleInput
+                    }
+                    FocusCheckBox {
+                        id: amendBox
+                        objectName: "amendCheckBox"
+                        text: "Amend last commit"
+                        checked: theState.amendCommit
+                        onToggled: {
+                            theState.commitBranch = branchInput.text
+                            theState.commitTitle = titleInput.text
+                            theState.commitBody = bodyInput.text
+                            theState.amendCommit = checked
+                            checked = Qt.binding(function() { return theState.amendCommit })
+                        }
+                        KeyNavigation.left: branchInput
+                        KeyNavigation.down: titleInput
+                    }
                 }
                 LineInput {
-                    id: branchInput
-                    objectName: "commitBranchInput"
-                    inputObjectName: "commitBranchText"
-                    width: parent.width * 0.45
-                    anchors.verticalCenter: parent.verticalCenter
-                    defaultText: "Branchname to create for first commit"
-                    enabled: branchBox.checked
-                    text: theState.commitBranch
+                    id: titleInput
+                    objectName: "commitTitleInput"
+                    inputObjectName: "commitTitleText"
+                    width: parent.width
+                    defaultText: "Description"
+                    focus: true
                     activeFocusOnTab: true
+                    text: theState.commitTitle
                     Accessible.role: Accessible.EditableText
-                    Accessible.name: "Branch name"
-                    onTextChanged: if (text !== theState.commitBranch) theState.commitBranch = text
+                    Accessible.name: "Commit title"
+                    onTextChanged: if (text !== theState.commitTitle) theState.commitTitle = text
                     onAccepted: view.commit()
-                    KeyNavigation.left: branchBox
-                    KeyNavigation.right: amendBox
-                    KeyNavigation.down: titleInput
+                    KeyNavigation.up: branchBox
+                    KeyNavigation.down: bodyInput
                 }
-                FocusCheckBox {
-                    id: amendBox
-                    objectName: "amendCheckBox"
-                    text: "Amend last commit"
-                    checked: theState.amendCommit
-                    onToggled: {
-                        theState.commitBranch = branchInput.text
-                        theState.commitTitle = titleInput.text
-                        theState.commitBody = bodyInput.text
-                        theState.amendCommit = checked
-                        checked = Qt.binding(function() { return theState.amendCommit })
-                    }
-                    KeyNavigation.left: branchInput
-                    KeyNavigation.down: titleInput
-                }
-            }
-            LineInput {
-                id: titleInput
-                objectName: "commitTitleInput"
-                inputObjectName: "commitTitleText"
-                width: parent.width
-                defaultText: "Description"
-                focus: true
-                activeFocusOnTab: true
-                text: theState.commitTitle
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Commit title"
-                onTextChanged: if (text !== theState.commitTitle) theState.commitTitle = text
-                onAccepted: view.commit()
-                KeyNavigation.up: branchBox
-                KeyNavigation.down: bodyInput
-            }
-            ScrollView {
-                width: parent.width
-                height: 90 * Scaling.dpr
-                TextArea {
-                    id: bodyInput
-                    objectName: "commitBodyInput"
-                    text: theState.commitBody
-                    placeholderText: "Why is that good?\n\nHow did you solve that?"
-                    wrapMode: TextEdit.NoWrap
-                    selectByMouse: true
-                    activeFocusOnTab: true
-                    font.family: "Courier"
-                    font.pixelSize: 14 * Scaling.dpr
-                    Accessible.role: Accessible.EditableText
-                    Accessible.name: "Commit body"
-                    background: Rectangle {
-                        color: "#ffffff"
-                        border.color: bodyInput.activeFocus ? Colors.greenBorder : Colors.greyBorder
-                        border.width: bodyInput.activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
-                    }
-                    onTextChanged: if (text !== theState.commitBody) theState.commitBody = text
-                    onActiveFocusChanged: if (!activeFocus) theState.commitBody = text
-                    // Up from the first line goes to the title.
-                    Keys.onUpPressed: {
-                        if (cursorRectangle.y < font.pixelSize)
-                            titleInput.forceActiveFocus()
-                        else
-                            event.accepted = false
-                    }
-                    Keys.onPressed: {
-                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                                && (event.modifiers & Qt.ControlModifier)) {
-                            view.commit()
-                            event.accepted = true
+                ScrollView {
+                    width: parent.width
+                    height: 90 * Scaling.dpr
+                    TextArea {
+                        id: bodyInput
+                        objectName: "commitBodyInput"
+                        text: theState.commitBody
+                        placeholderText: "Why is that good?\n\nHow did you solve that?"
+                        wrapMode: TextEdit.NoWrap
+                        selectByMouse: true
+                        activeFocusOnTab: true
+                        font.family: "Courier"
+                        font.pixelSize: 14 * Scaling.dpr
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "Commit body"
+                        background: Rectangle {
+                            color: "#ffffff"
+                            border.color: bodyInput.activeFocus ? Colors.greenBorder : Colors.greyBorder
+                            border.width: bodyInput.activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
+                        }
+                        onTextChanged: if (text !== theState.commitBody) theState.commitBody = text
+                        onActiveFocusChanged: if (!activeFocus) theState.commitBody = text
+                        // Up from the first line goes to the title.
+                        Keys.onUpPressed: {
+                            if (cursorRectangle.y < font.pixelSize)
+                                titleInput.forceActiveFocus()
+                            else
+                                event.accepted = false
+                        }
+                        Keys.onPressed: {
+                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                    && (event.modifiers & Qt.ControlModifier)) {
+                                view.commit()
+                                event.accepted = true
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            acceptedButtons: Qt.RightButton
+                            onClicked: bodyMenu.popup()
+                        }
+                        Menu {
+                            id: bodyMenu
+                            MenuItem { text: "Copy"; onTriggered: bodyInput.copy() }
+                            MenuItem { text: "Paste"; onTriggered: bodyInput.paste() }
                         }
                     }
-                    MouseArea {
-                        anchors.fill: parent
-                        acceptedButtons: Qt.RightButton
-                        onClicked: bodyMenu.popup()
-                    }
-                    Menu {
-                        id: bodyMenu
-                        MenuItem { text: "Copy"; onTriggered: bodyInput.copy() }
-                        MenuItem { text: "Paste"; onTriggered: bodyInput.paste() }
-                    }
                 }
-            }
-            Row {
-                spacing: 10 * Scaling.dpr
-                FocusButton {
-                    objectName: "commitButton"
-                    text: theState.amendCommit ? "Amend" : "Commit"
-                    guideActive: true
-                    enabled: view.idle
-                    onClicked: view.commit()
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Ctrl+Return commits from the body"
-                    font.pixelSize: 12 * Scaling.dpr
-                    color: Colors.greyedText
+                Row {
+                    spacing: 10 * Scaling.dpr
+                    FocusButton {
+                        objectName: "commitButton"
+                        text: theState.amendCommit ? "Amend" : "Commit"
+                        guideActive: true
+                        enabled: view.idle
+                        onClicked: view.commit()
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Ctrl+Return commits from the body"
+                        font.pixelSize: 12 * Scaling.dpr
+                        color: Colors.greyedText
+                    }
                 }
             }
         }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// One git command of the branch operations, waiting in the action queue until its turn:
+// One git command of a workflow (a branch operation, a commit) waiting in the action queue:
 // start() runs the function that starts the command; onFinished() reports its end.
 // `dropped` runs when the action is destroyed without ever having started (a failed
 // action before it emptied the queue), so its owner can let go of the command's Git.

@@ -4,6 +4,7 @@
 #include "git/GitExecutor.h"
 #include "git/PlainGitReader.h"
 #include "models/DiffModel.h"
+#include "workflows/ActionBranchCommand.h"
 #include "workflows/WorkflowHost.h"
 
 #include <QFile>
@@ -217,6 +218,11 @@ bool CommitWorkflow::headIsOnStableRemote(Git &git)
 
 void CommitWorkflow::onPressedCommit(const QString &title, const QString &body)
 {
+    if (committing()) {
+        // Return in the form while git still works on the last press.
+        qInfo("CommitWorkflow::onPressedCommit(): a commit is running already");
+        return;
+    }
     if (title.isEmpty()) {
         m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Can not commit: Please enter a commit description"));
         return;
@@ -312,7 +318,8 @@ bool CommitWorkflow::handleCommitWorkflow(Git &git, const std::function<void()> 
     }
 }
 
-void CommitWorkflow::undoBranchCreation(Git &git, const QByteArray &previousHead, bool previousWasBranch)
+void CommitWorkflow::undoBranchCreation(Git &git, const QByteArray &previousHead, bool previousWasBranch,
+                                        const QString &branch)
 {
     // The new branch points where HEAD pointed: moving HEAD back changes neither the index
     // nor the working tree, and deleting the branch loses no commit.
@@ -323,63 +330,126 @@ void CommitWorkflow::undoBranchCreation(Git &git, const QByteArray &previousHead
                           : runGit(m_host, path, {QStringLiteral("update-ref"), QStringLiteral("--no-deref"),
                                                   QStringLiteral("HEAD"), QString::fromUtf8(previousHead)});
     if (back)
-        runGit(m_host, path, {QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("--"), m_branch});
+        runGit(m_host, path, {QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("--"), branch});
 }
 
 void CommitWorkflow::executeCommit(const QString &title, const QString &body)
 {
     const QString path = m_host->repositoryPath();
-    if (path.isEmpty())
+    if (path.isEmpty() || committing())
         return;
-    Git git(m_host->gitEnvironment(), QFile::encodeName(path));
-    QByteArray previousHead;
-    bool previousWasBranch = false;
-    const bool createBranch = m_branchChecked;
-    if (createBranch) {
-        if (m_branch.isEmpty()) {
-            m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Can not commit: Please enter a branchname."));
-            return;
-        }
-        previousHead = git.currentBranch(true);
-        previousWasBranch = !previousHead.isEmpty();
-        if (!previousWasBranch)
-            previousHead = git.headCommit();
-        qDebug("Creating branch: %s", qUtf8Printable(m_branch));
-        QMetaObject::Connection echo = connect(&git, &Git::output, this, [this](const QString &text) {
-            m_host->terminalOut(text);
-        });
-        // Switching branches ends a merge; during one, the branch is made and HEAD moved to it
-        // without a checkout, so the commit still records the merge.
-        const bool created =
-            git.mergeInProgress()
-                ? runGit(m_host, path, {QStringLiteral("branch"), QStringLiteral("--"), m_branch})
-                      && runGit(m_host, path, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"),
-                                               QStringLiteral("refs/heads/") + m_branch})
-                : git.createBranch(m_branch);
-        disconnect(echo);
-        m_host->terminalOutFinish();
-        if (!created) {
-            m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Failed to create a branch, can not commit!"));
-            return;
-        }
+    if (m_branchChecked && m_branch.isEmpty()) {
+        m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Can not commit: Please enter a branchname."));
+        return;
     }
     qDebug("Execute commit with \nTitle: %s\nBody: %s", qUtf8Printable(title), qUtf8Printable(body));
-    QByteArray output;
-    if (!git.commit(cleanMessage(title, body), &output, m_amend)) {
-        const QByteArray error = git.lastError();
-        // The form keeps the branch box ticked: the branch is made again with the next try.
-        if (createBranch && !previousHead.isEmpty())
-            undoBranchCreation(git, previousHead, previousWasBranch);
-        m_host->messageBox(QStringLiteral("Failed to execute commit!"), QString::fromUtf8(error));
+    // git runs in the background, as the active action: the window goes on painting and
+    // answering, and everything else (a second commit, a reload) waits for its end.
+    auto *action = new ActionBranchCommand(nullptr, nullptr, this);
+    m_commitAction = action;
+    const QByteArray message = cleanMessage(title, body);
+    const QString branch = m_branchChecked ? m_branch : QString();
+    const bool amend = m_amend;
+    // The form as it was when the user pressed: what differs at the end was typed meanwhile.
+    const QPair<QString, QString> form(m_title, m_body);
+    action->setStartFunction([this, action, path, message, branch, amend, form] {
+        m_committedForm = form;
+        startCommit(action, path, message, branch, amend);
+    });
+    m_host->postActiveAction(action);
+}
+
+void CommitWorkflow::startCommit(ActionBranchCommand *action, const QString &path, const QByteArray &message,
+                                 const QString &branch, bool amend)
+{
+    if (m_host->repositoryPath() != path) {
+        // Another repository was opened while the commit waited for its turn.
+        action->onFinished(false);
         return;
     }
-    if (output.endsWith('\n'))
-        output.chop(1);
-    m_host->terminalOut(QStringLiteral("git commit\n") + QString::fromUtf8(output));
+    auto *git = new Git(m_host->gitEnvironment(), QFile::encodeName(path), action);
+    connect(git, &Git::output, this, [this](const QString &text) { m_host->terminalOut(text); });
+    if (!m_host->statusLineErrorLatched())
+        m_host->setStatusLine(QStringLiteral("Committing..."));
+    // Where HEAD was, to put it back when the commit on a new branch fails.
+    QByteArray previousHead;
+    bool previousWasBranch = false;
+    if (!branch.isEmpty()) {
+        previousHead = git->currentBranch(true);
+        previousWasBranch = !previousHead.isEmpty();
+        if (!previousWasBranch)
+            previousHead = git->headCommit();
+    }
+    auto commit = [this, action, git, message, amend, branch, previousHead, previousWasBranch] {
+        connect(git, &Git::finishedCommit, this, [=](bool ok) {
+            finishCommit(action, git, ok, branch, previousHead, previousWasBranch);
+        });
+        git->startCommit(message, amend);
+    };
+    if (branch.isEmpty()) {
+        commit();
+        return;
+    }
+    qDebug("Creating branch: %s", qUtf8Printable(branch));
+    auto failed = [this, action] {
+        m_host->terminalOutFinish();
+        m_host->messageBox(QStringLiteral("Error"), QStringLiteral("Failed to create a branch, can not commit!"));
+        action->onFinished(false);
+    };
+    if (git->mergeInProgress()) {
+        // Switching branches ends a merge; during one, the branch is made and HEAD moved to
+        // it without a checkout, so the commit still records the merge.
+        if (runGit(m_host, path, {QStringLiteral("branch"), QStringLiteral("--"), branch})
+            && runGit(m_host, path, {QStringLiteral("symbolic-ref"), QStringLiteral("HEAD"),
+                                     QStringLiteral("refs/heads/") + branch})) {
+            m_host->terminalOutFinish();
+            commit();
+        } else {
+            failed();
+        }
+        return;
+    }
+    // A checkout runs the post-checkout hook, which may take its time as well.
+    connect(git, &Git::finishedCheckout, this, [this, commit, failed](bool ok) {
+        if (!ok) {
+            failed();
+            return;
+        }
+        m_host->terminalOutFinish();
+        commit();
+    });
+    git->startCheckout(branch, QString(), {QStringLiteral("-b")});
+}
+
+void CommitWorkflow::finishCommit(ActionBranchCommand *action, Git *git, bool ok, const QString &branch,
+                                  const QByteArray &previousHead, bool previousWasBranch)
+{
     m_host->terminalOutFinish();
+    if (!ok) {
+        const QByteArray error = git->lastError();
+        // The form keeps the branch box ticked: the branch is made again with the next try.
+        if (!previousHead.isEmpty())
+            undoBranchCreation(*git, previousHead, previousWasBranch, branch);
+        if (!m_host->statusLineErrorLatched())
+            m_host->setStatusLine(QStringLiteral("Ready."));
+        m_host->messageBox(QStringLiteral("Failed to execute commit!"), QString::fromUtf8(error));
+        action->onFinished(false);
+        return;
+    }
+    if (!m_host->statusLineErrorLatched())
+        m_host->setStatusLine(QStringLiteral("Ready."));
+    // What the user typed while git worked is the next commit's text: it stays.
+    const QString title = m_title;
+    const QString body = m_body;
+    const bool typedMeanwhile = title != m_committedForm.first || body != m_committedForm.second;
     resetForm();
+    if (typedMeanwhile) {
+        setCommitTitle(title);
+        setCommitBody(body);
+    }
     handleAfterCommit();
     m_host->reloadRepository(nullptr, true);
+    action->onFinished(true);
 }
 
 QByteArray CommitWorkflow::cleanMessage(const QString &title, const QString &body)

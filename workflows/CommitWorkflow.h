@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class ActionBranchCommand;
 class Git;
 class WorkflowHost;
 
@@ -52,6 +54,8 @@ public:
     void onPressedCommit(const QString &title, const QString &body);
     bool handleCommitWorkflow(Git &git, const std::function<void()> &commit);
     void executeCommit(const QString &title, const QString &body);
+    // A commit waits for its turn or runs.
+    bool committing() const { return !m_commitAction.isNull(); }
     void handleAfterCommit();
     void updateCommitBranchCheckBox(int workflow, bool reset);
     // Runs `done` once, after the next completed read of the working-tree model.
@@ -88,7 +92,12 @@ private:
     void restoreForm();
     void loadAmendedMessage();
     // Puts HEAD back where it was before a branch was created for a commit that then failed.
-    void undoBranchCreation(Git &git, const QByteArray &previousHead, bool previousWasBranch);
+    void undoBranchCreation(Git &git, const QByteArray &previousHead, bool previousWasBranch, const QString &branch);
+    // The steps of a commit once its action runs: the new branch if any, then git commit.
+    void startCommit(ActionBranchCommand *action, const QString &path, const QByteArray &message,
+                     const QString &branch, bool amend);
+    void finishCommit(ActionBranchCommand *action, Git *git, bool ok, const QString &branch,
+                      const QByteArray &previousHead, bool previousWasBranch);
 
     WorkflowHost *m_host;
     std::function<void()> m_selectAll;
@@ -100,6 +109,9 @@ private:
     bool m_amend = false;
     bool m_appliedAmend = false;
     QPointer<QObject> m_afterReadHook;
+    QPointer<ActionBranchCommand> m_commitAction;
+    // The form's title and body when the running commit was pressed.
+    QPair<QString, QString> m_committedForm;
     QString m_authorName;
     QString m_authorEmail;
 };

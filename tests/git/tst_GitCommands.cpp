@@ -121,6 +121,7 @@ private slots:
     void blockingFailures();
     void headAndBranch();
     void commit();
+    void commitInTheBackground();
     void slowHookIsNotKilled();
     void deletedWhileCommitting();
     void gitMissing();
@@ -403,6 +404,44 @@ void tst_GitCommands::commit()
     QCOMPARE(output, QByteArray("untouched"));
     QVERIFY2(git.lastError().contains("nothing to commit"), git.lastError().constData());
     QVERIFY(capture.all().contains(QLatin1String("Git::commit(Nothing), error: ")));
+}
+
+void tst_GitCommands::commitInTheBackground()
+{
+    ScratchRepo repo(QStringLiteral("background commit"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    // The hook rejects while a file exists, and holds git until it is told to go on.
+    writeExecutable(repo.file(QStringLiteral(".git/hooks/pre-commit")),
+                    "#!/bin/sh\nwhile [ ! -e .git/go ]; do sleep 0.05; done\n"
+                    "if [ -e .git/reject ]; then echo 'no: tabs found' >&2; exit 1; fi\n");
+    repo.write(QStringLiteral("a.txt"), "b\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    repo.write(QStringLiteral(".git/reject"), "");
+    Git git(EmptyEnvironment::instance(), repo.path().toUtf8(), nullptr);
+    QSignalSpy done(&git, &Git::finishedCommit);
+    QSignalSpy output(&git, &Git::output);
+
+    // Returns while git waits in its hook; the rejection comes with the hook's words.
+    git.startCommit("Größe ändern\n");
+    QVERIFY(done.isEmpty());
+    repo.write(QStringLiteral(".git/go"), "");
+    QVERIFY(waitFor(done));
+    QCOMPARE(done.takeFirst().value(0).toBool(), false);
+    QVERIFY2(git.lastError().contains("no: tabs found"), git.lastError().constData());
+    QCOMPARE(output.value(0).value(0).toString(), QStringLiteral("git commit -F -\n"));
+
+    QFile::remove(repo.file(QStringLiteral(".git/reject")));
+    git.startCommit("Größe ändern\n\nmit Text\n");
+    QVERIFY(waitFor(done));
+    QCOMPARE(done.takeFirst().value(0).toBool(), true);
+    QCOMPARE(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%B")}),
+             QByteArray("Größe ändern\n\nmit Text\n\n"));
+    repo.write(QStringLiteral("a.txt"), "c\n");
+    git.startCommit("Amended\n", true);
+    QVERIFY(waitFor(done));
+    QCOMPARE(done.takeFirst().value(0).toBool(), true);
+    QCOMPARE(repo.git({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}), QByteArray("2\n"));
+    QCOMPARE(repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}), QByteArray("Amended\n"));
 }
 
 void tst_GitCommands::slowHookIsNotKilled()

@@ -116,6 +116,8 @@ void makeCommitRepository()
                "fourth 🚀 line\nfifth line, changed\n");
     work.write(QStringLiteral("src/main.c"), "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
     work.write(QStringLiteral("TODO"), "write the manual\n");
+    work.git({QStringLiteral("config"), QStringLiteral("guitool.Edit at line.cmd"), QStringLiteral("true $FILENAME $LINE")});
+    work.git({QStringLiteral("config"), QStringLiteral("guitool.Edit at line.needsfile"), QStringLiteral("yes")});
     rememberRepository(work.path(), false);
 }
 
@@ -187,7 +189,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
         makeTerminalRepository();
     else if (scene == QLatin1String("tools") || scene == QLatin1String("difftools"))
         makeToolsRepository(server);
-    else if (scene == QLatin1String("commit") || scene == QLatin1String("settings") || scene == QLatin1String("workflow"))
+    else if (scene == QLatin1String("commit") || scene == QLatin1String("commitmenu") || scene == QLatin1String("settings")
+             || scene == QLatin1String("workflow"))
         makeCommitRepository();
     else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge"))
         makeRemoteRepository(scene);
@@ -232,24 +235,35 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
             return false;
         const QPointF line = text->mapToScene(QPointF(text->width() / 3, text->height() * 0.6));
         QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, line.toPoint());
-    } else if (scene == QLatin1String("commit")) {
+    } else if (scene == QLatin1String("commit") || scene == QLatin1String("commitmenu")) {
         if (!waitForOverview(bootstrap.state()))
             return false;
         testsupport::clickItem(window, QStringLiteral("controlButtonCommit"));
-        const QString file = QStringLiteral("commitFile:notes.txt");
+        // A range selected in a diff, as a user drags it: in the work-dir list, or in the
+        // staged list with its menu opened over the folded form.
+        const bool menu = scene == QLatin1String("commitmenu");
+        const QString file = menu ? QStringLiteral("stagedFile:notes.txt") : QStringLiteral("commitFile:notes.txt");
+        const QString diffName = menu ? QStringLiteral("stagedDiff:notes.txt") : QStringLiteral("fileDiff:notes.txt");
+        const QString last = menu ? QStringLiteral("+三行目を変更") : QStringLiteral("+second line, changed again");
         QTest::qWaitFor([window, file] { return testsupport::findItem(window, file) != nullptr; }, 10000);
+        // Typed first: the form folds into its one line once the diff is worked on.
+        if (!menu)
+            testsupport::typeInto(window, QStringLiteral("commitTitleText"), QStringLiteral("Fix the second line"));
         testsupport::clickItem(window, file);
-        QTest::qWait(300);
-        // A range selected in the diff, as a user drags it.
-        if (QQuickItem *diff = testsupport::findItem(window, QStringLiteral("fileDiff:notes.txt"))) {
-            QString plain;
-            QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
-                                      Q_ARG(int, diff->property("length").toInt()));
-            const int start = plain.indexOf(QStringLiteral("-second"));
-            const int end = plain.indexOf(QStringLiteral("+second line, changed again")) + 27;
-            QMetaObject::invokeMethod(diff, "select", Q_ARG(int, start), Q_ARG(int, end));
+        QQuickItem *diff = nullptr;
+        if (!QTest::qWaitFor([&] { return (diff = testsupport::findItem(window, diffName)); }, 10000))
+            return false;
+        QString plain;
+        QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, diff->property("length").toInt()));
+        const int start = plain.indexOf(QStringLiteral("-second"));
+        QMetaObject::invokeMethod(diff, "select", Q_ARG(int, start), Q_ARG(int, plain.indexOf(last) + last.size()));
+        if (menu) {
+            diff->forceActiveFocus();
+            QRectF place;
+            QMetaObject::invokeMethod(diff, "positionToRectangle", Q_RETURN_ARG(QRectF, place), Q_ARG(int, start + 3));
+            QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, diff->mapToScene(place.center()).toPoint());
         }
-        testsupport::typeInto(window, QStringLiteral("commitTitleText"), QStringLiteral("Fix the second line"));
     } else if (scene == QLatin1String("settings")) {
         if (!waitForOverview(bootstrap.state()))
             return false;

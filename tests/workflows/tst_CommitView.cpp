@@ -5,10 +5,14 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 #include "tests/workflows/CommitWindow.h"
+#include "tests/workflows/Recorder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 using testsupport::ScratchRepo;
@@ -35,8 +39,11 @@ class TestCommitView : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void toolsInTheFileAndRangeMenus();
+    void formFoldsIntoOneLine();
     void stageTwoLinesAndCommit();
     void revertRangeInWorkingCopy();
+    void applyStagedRangeToWorkingCopy();
     void stageAllAndUnstageAll();
     void discardOneFileAndAll();
     void commitWithoutIdentityAsksForIt();
@@ -52,12 +59,20 @@ private:
     // Clicks the named item once it is shown, enabled and no longer moving (lists and menus
     // lay themselves out after a change).
     bool clickSteady(const QString &name);
-    // Opens the file's diff and selects from the start of `from` to the end of `to`.
-    QQuickItem *selectInDiff(const QString &path, const QString &from, const QString &to);
+    // Opens the file's diff (in the staged list when `staged`) and selects from the start of
+    // `from` to the end of `to`.
+    QQuickItem *selectInDiff(const QString &path, const QString &from, const QString &to, bool staged = false);
+    // Right-clicks the middle of the first line of the shown diff that begins with `line`.
+    bool rightClickLine(QQuickItem *diff, const QString &line);
+    // The arguments a tool was started with (its working folder first), once it has run.
+    QStringList toolRecord();
     bool showCommitView();
+    // Opens the folded commit form by clicking its line, as a user does.
+    bool openForm();
 
     testsupport::CommitWindow *w = nullptr;
     ScratchRepo *repo = nullptr;
+    QString record;
 };
 
 void TestCommitView::initTestCase()
@@ -67,6 +82,14 @@ void TestCommitView::initTestCase()
     repo->commitFile("text.txt", kBase, "Base");
     repo->commitFile("other.txt", "other\n", "Other");
     repo->write("text.txt", kChanged);
+    // A tool that writes down how it was started.
+    record = testsupport::makeTempDir(QStringLiteral("records")) + QStringLiteral("/record");
+    qputenv("TOOL_RECORD", QFile::encodeName(record));
+    const QString recorder = recorder::writeExecutable(
+        testsupport::makeTempDir(QStringLiteral("bin")) + QStringLiteral("/recorder"), recorder::script());
+    QVERIFY(!recorder.isEmpty());
+    repo->git({"config", "guitool.Show at line.cmd", "'" + recorder + "' $FILENAME --line $LINE"});
+    repo->git({"config", "guitool.Show at line.needsfile", "yes"});
     QVERIFY(w->open(repo->path()));
 }
 
@@ -133,13 +156,21 @@ bool TestCommitView::showCommitView()
     return QTest::qWaitFor([this] { return state()->mainState() == QLatin1String("CommitView") && item("commitForm"); });
 }
 
-QQuickItem *TestCommitView::selectInDiff(const QString &path, const QString &from, const QString &to)
+bool TestCommitView::openForm()
 {
-    const QString diffName = "fileDiff:" + path;
+    if (item("collapsedCommitTitle") && !clickSteady("collapsedCommitTitle"))
+        return false;
+    return QTest::qWaitFor([this] { return item("commitTitleText"); }, 5000);
+}
+
+QQuickItem *TestCommitView::selectInDiff(const QString &path, const QString &from, const QString &to, bool staged)
+{
+    const QString diffName = (staged ? "stagedDiff:" : "fileDiff:") + path;
+    const QString fileName = (staged ? "stagedFile:" : "commitFile:") + path;
     if (!item(diffName)) {
-        if (!QTest::qWaitFor([&] { return item("commitFile:" + path); }, 10000))
+        if (!QTest::qWaitFor([&] { return item(fileName); }, 10000))
             return nullptr;
-        testsupport::clickItem(window(), "commitFile:" + path);
+        testsupport::clickItem(window(), fileName);
         if (!QTest::qWaitFor([&] { return item(diffName); }, 10000))
             return nullptr;
     }
@@ -158,6 +189,87 @@ QQuickItem *TestCommitView::selectInDiff(const QString &path, const QString &fro
     return diff;
 }
 
+bool TestCommitView::rightClickLine(QQuickItem *diff, const QString &line)
+{
+    QString shown;
+    QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                              Q_ARG(int, diff->property("length").toInt()));
+    // Lines of the shown text end with a paragraph separator.
+    const QRegularExpression start(QStringLiteral("(^|[\\n\\x{2029}])") + QRegularExpression::escape(line));
+    const QRegularExpressionMatch match = start.match(shown);
+    if (!match.hasMatch())
+        return false;
+    QRectF place;
+    QMetaObject::invokeMethod(diff, "positionToRectangle", Q_RETURN_ARG(QRectF, place),
+                              Q_ARG(int, match.capturedEnd() - line.size() / 2));
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, diff->mapToScene(place.center()).toPoint());
+    return true;
+}
+
+QStringList TestCommitView::toolRecord()
+{
+    if (!QTest::qWaitFor([this] { return QFile::exists(record); }, 10000))
+        return {};
+    const QStringList fields = recorder::read(record);
+    QFile::remove(record);
+    return fields;
+}
+
+void TestCommitView::toolsInTheFileAndRangeMenus()
+{
+    QVERIFY(showCommitView());
+    const QString root = QDir(repo->path()).canonicalPath();
+    const QString file = root + QStringLiteral("/text.txt");
+    // From the file's row: the file, and no line.
+    QTRY_VERIFY(item("commitFile:text.txt"));
+    QVERIFY(chooseMenu(item("commitFile:text.txt"), "commitFileTool:Show at line"));
+    QCOMPARE(toolRecord(), (QStringList{root, file, "--line", "0"}));
+    // From the diff: the line under the pointer, counted in the new file, with non-ASCII
+    // text on the lines before it.
+    QQuickItem *diff = selectInDiff("text.txt", "+fourth 🚀 line", "+fourth 🚀 line");
+    QVERIFY(diff);
+    const struct
+    {
+        const char *line;
+        const char *number;
+    } clicks[] = {{"+fifth line, changed", "10"}, {"+三行目を変更", "6"}, {" ++", "5"}};
+    for (const auto &click : clicks) {
+        QVERIFY(rightClickLine(diff, QString::fromUtf8(click.line)));
+        QVERIFY(clickMenuEntry("commitFileTool:Show at line"));
+        QCOMPARE(toolRecord(), (QStringList{root, file, "--line", click.number}));
+    }
+    // The selection is still there for the range entries.
+    QCOMPARE(diff->property("selectedText").toString(), QStringLiteral("+fourth 🚀 line"));
+}
+
+void TestCommitView::formFoldsIntoOneLine()
+{
+    QVERIFY(showCommitView());
+    QTRY_VERIFY(item("commitFile:text.txt"));
+    state()->setCommitTitle("Folded title");
+    // Keyboard and pointer on the diffs: the form is one line with its title and button.
+    QQuickItem *row = item("commitFile:text.txt");
+    QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(item("collapsedCommitTitle"));
+    QCOMPARE(item("collapsedCommitTitle")->property("text").toString(), QStringLiteral("Commit: Folded title"));
+    QVERIFY(!item("commitTitleText"));
+    QVERIFY(item("collapsedCommitButton"));
+    // The pointer over it opens the form; leaving folds it again.
+    QQuickItem *line = item("commitFormCollapsed");
+    QTest::mouseMove(window(), line->mapToScene(QPointF(line->width() / 4, line->height() / 2)).toPoint());
+    QTRY_VERIFY(item("commitTitleText"));
+    row = item("commitFile:text.txt");
+    QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTRY_VERIFY(item("collapsedCommitTitle"));
+    // From the keyboard: Up on the folded line's button opens the form at the title.
+    item("collapsedCommitButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Up);
+    QTRY_VERIFY(item("commitTitleText") && item("commitTitleText")->hasActiveFocus());
+    QVERIFY(!item("collapsedCommitTitle"));
+    state()->setCommitTitle(QString());
+}
+
 void TestCommitView::stageTwoLinesAndCommit()
 {
     QVERIFY(showCommitView());
@@ -171,6 +283,7 @@ void TestCommitView::stageTwoLinesAndCommit()
     // The file is now partly staged: the view shows the staging area.
     QTRY_VERIFY(item("stagedArea"));
     QTRY_VERIFY(item("commitFile:text.txt"));
+    QVERIFY(openForm());
     QQuickItem *title = item("commitTitleText");
     QVERIFY(title);
     title->setProperty("text", QString());
@@ -206,6 +319,29 @@ void TestCommitView::revertRangeInWorkingCopy()
     QCOMPARE(QString::fromUtf8(repo->read("text.txt")),
              QString::fromUtf8(text("первая строка — исправлена", "second line, changed", "三行目を変更", "fourth 🙂 line",
                   "fifth line, changed")));
+}
+
+void TestCommitView::applyStagedRangeToWorkingCopy()
+{
+    // Staged, then taken out of the working copy again (as an editor would): the staged
+    // list brings it back.
+    repo->git({"add", "text.txt"});
+    const QByteArray staged = repo->git({"diff", "--cached"});
+    const QByteArray withFirst = repo->read("text.txt");
+    const QByteArray withoutFirst =
+        text("первая строка", "second line, changed", "三行目を変更", "fourth 🙂 line", "fifth line, changed");
+    repo->write("text.txt", withoutFirst);
+    QVERIFY(w->reload());
+    QVERIFY(showCommitView());
+    QTRY_VERIFY(item("stagedArea"));
+    QQuickItem *diff = selectInDiff("text.txt", "-первая строка", "+первая строка — исправлена", true);
+    QVERIFY(diff);
+    QVERIFY(chooseMenu(diff, "menuApplyRange"));
+    QVERIFY(w->waitIdle());
+    QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
+    QCOMPARE(repo->read("text.txt"), withFirst);
+    QCOMPARE(repo->git({"diff", "--cached"}), staged);
+    QCOMPARE(repo->git({"diff"}), QByteArray());
 }
 
 void TestCommitView::stageAllAndUnstageAll()
@@ -251,6 +387,12 @@ void TestCommitView::discardOneFileAndAll()
     QVERIFY(w->waitIdle());
     QCOMPARE(repo->git({"status", "--porcelain"}), QByteArray());
     QCOMPARE(repo->read("text.txt"), repo->git({"show", "HEAD:text.txt"}));
+    // With nothing left to show, the form stays open wherever keyboard and pointer are.
+    window()->contentItem()->forceActiveFocus();
+    QTest::mouseMove(window(), QPoint(window()->width() / 2, 60));
+    QCoreApplication::processEvents();
+    QVERIFY(item("commitTitleText"));
+    QVERIFY(!item("collapsedCommitTitle"));
 }
 
 void TestCommitView::commitWithoutIdentityAsksForIt()
@@ -273,6 +415,7 @@ void TestCommitView::commitWithoutIdentityAsksForIt()
     plain.git({"config", "--global", "--unset", "user.email"});
     QVERIFY(w->open(plain.path()));
     QVERIFY(showCommitView());
+    QVERIFY(openForm());
     QVERIFY(testsupport::typeInto(window(), "commitTitleText", "Mine"));
     QVERIFY(clickSteady("commitButton"));
     QTRY_VERIFY(item("userDataNameText"));
@@ -282,6 +425,7 @@ void TestCommitView::commitWithoutIdentityAsksForIt()
     QVERIFY(clickSteady("userDataOk"));
     QTRY_VERIFY(!item("userDataNameText"));
     QCOMPARE(plain.git({"config", "--global", "user.email"}).trimmed(), QByteArray("jo@example.org"));
+    QVERIFY(openForm());
     QVERIFY(clickSteady("commitButton"));
     QVERIFY(w->waitIdle());
     QCOMPARE(plain.git({"log", "-1", "--format=%an <%ae> %s"}).trimmed(), QByteArray("Jo Doe <jo@example.org> Mine"));

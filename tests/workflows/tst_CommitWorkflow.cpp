@@ -1,5 +1,4 @@
 #include "app/AppState.h"
-#include "git/GitExecutor.h"
 #include "models/DiffModel.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
@@ -11,13 +10,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 
 using testsupport::ScratchRepo;
 
@@ -112,7 +109,7 @@ private slots:
     void cleanMessage_data();
     void cleanMessage();
     void rejectingHookKeepsTheForm();
-    void slowHookKeepsTheWindowPainting();
+    void slowHookKeepsTheWindowUsable();
     void settingsPopupWritesOnlyChanges();
     void workflowChooserWritesTheWorkflow();
     void sshKeyGenerateAsksAndNeverWaits();
@@ -392,38 +389,56 @@ void TestCommitWorkflow::rejectingHookKeepsTheForm()
     QCOMPARE(repo.git({"rev-parse", "HEAD~1"}).trimmed(), head);
 }
 
-void TestCommitWorkflow::slowHookKeepsTheWindowPainting()
+void TestCommitWorkflow::slowHookKeepsTheWindowUsable()
 {
-    // The hook outlasts several of git's waiting intervals (shortened here from 30 s to 3 s
-    // so that a 20 s hook proves it without a minute-long test).
-    ScratchRepo repo = hookedRepo("slow hook", "commit-msg", "#!/bin/sh\nsleep 20\n");
+    // The hook holds git for as long as the test wants, as a user's minute-long hook would.
+    ScratchRepo repo = hookedRepo("slow hook", "commit-msg",
+                                  "#!/bin/sh\necho run >> .git/hook-runs\n"
+                                  "while [ ! -e .git/release ]; do sleep 0.05; done\n");
     QVERIFY(w->open(repo.path()));
     const QByteArray head = headOf(repo);
+    if (state()->mainState() != QLatin1String("CommitView"))
+        QVERIFY(testsupport::clickItem(w->window(), "controlButtonCommit"));
+    QTRY_VERIFY(testsupport::findItem(w->window(), "commitTitleText"));
+    QTRY_VERIFY(!state()->hasActiveAction());
 
     state()->setCommitBranchCheckboxUserChoice(false);
-    const int interval = GitExecutor::waitInterval();
-    GitExecutor::setWaitInterval(3000);
+    state()->setCommitTitle("Slow");
+    state()->onPressedCommit("Slow", "");
+    QTRY_VERIFY(QFile::exists(repo.file(".git/hook-runs")));
+
+    // git waits in its hook; the window goes on painting ...
     int frames = 0;
     QMetaObject::Connection counting =
         connect(w->window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
-    QTimer repaint;
-    connect(&repaint, &QTimer::timeout, w->window(), &QQuickWindow::update);
-    repaint.start(100);
-    QElapsedTimer clock;
-    clock.start();
-    state()->onPressedCommit("Slow", "");
-    const qint64 took = clock.elapsed();
-    repaint.stop();
+    for (int round = 1; round <= 5; ++round) {
+        w->window()->update();
+        QTRY_VERIFY(frames >= round);
+    }
     disconnect(counting);
-    GitExecutor::setWaitInterval(interval);
-
-    QVERIFY2(took >= 19000, qPrintable(QString::number(took)));
-    // Painting went on while git waited for its hook: far more than one frame per second.
-    QVERIFY2(frames > took / 1000, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames).arg(took)));
-    QVERIFY(w->waitIdle());
+    // ... and takes typed keys: the next commit's title can be written meanwhile.
+    QQuickItem *title = testsupport::findItem(w->window(), "commitTitleText");
+    title->setProperty("text", QString());
+    QVERIFY(testsupport::typeInto(w->window(), "commitTitleText", "next one"));
+    QCOMPARE(state()->commitTitle(), QStringLiteral("next one"));
+    // The commit button rests, and pressing anyway starts no second commit.
+    QVERIFY(!testsupport::findItem(w->window(), "commitButton")->isEnabled());
+    QTest::keyClick(w->window(), Qt::Key_Return);
+    state()->onPressedCommit("Again", "");
     QVERIFY(!w->boxOpen());
+    QVERIFY(state()->hasActiveAction());
+
+    QFile release(repo.file(".git/release"));
+    QVERIFY(release.open(QIODevice::WriteOnly));
+    release.close();
+    QVERIFY(w->waitIdle());
+    QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
+    QCOMPARE(repo.read(".git/hook-runs"), QByteArray("run\n"));
     QCOMPARE(repo.git({"rev-parse", "HEAD~1"}).trimmed(), head);
     QCOMPARE(repo.git({"log", "-1", "--format=%s"}).trimmed(), QByteArray("Slow"));
+    // What was typed while git worked stays for the next commit.
+    QCOMPARE(state()->commitTitle(), QStringLiteral("next one"));
+    state()->setCommitTitle(QString());
 }
 
 void TestCommitWorkflow::settingsPopupWritesOnlyChanges()
