@@ -2,6 +2,7 @@
 #include "app/Bootstrap.h"
 #include "app/Logger.h"
 #include "git/Git.h"
+#include "models/PushModel.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/HttpGitServer.h"
 #include "tests/support/QuickDriver.h"
@@ -10,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 #include "workflows/AskPassServer.h"
+#include "workflows/RemoteWorkflow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +58,8 @@ private slots:
     void cloneOverSsh();
     void fetchAndPush_data();
     void fetchAndPush();
+    void fetchUpdatePushInTheWindow_data();
+    void fetchUpdatePushInTheWindow();
     void wrongPasswordReportedOnce();
     void cancelledPrompt_data();
     void cancelledPrompt();
@@ -76,6 +80,8 @@ private:
     bool dismissWorkflowChooser();
     bool openChooser();
     bool waitForOverview();
+    bool selectRepository(const QString &path);
+    bool waitIdle();
     void publishCommit(const QString &bare, const QString &file, QByteArray *commit);
     void requireRemotes(bool ssh);
 
@@ -322,9 +328,8 @@ void TestCredentialPrompts::fetchAndPush()
     QFETCH(Steps, steps);
     requireRemotes(ssh);
     const QString clonePath = ssh ? m_sshClone : m_httpClone;
+    QVERIFY(!clonePath.isEmpty() && dismissWorkflowChooser());
     const QString bare = ssh ? m_sshBare : m_httpBare;
-    QVERIFY(!clonePath.isEmpty());
-    QVERIFY(dismissWorkflowChooser());
     QByteArray published;
     publishCommit(bare, QStringLiteral("NEWS"), &published);
 
@@ -347,6 +352,94 @@ void TestCredentialPrompts::fetchAndPush()
     QCOMPARE(testsupport::runGit(bare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
     QVERIFY(!boxOpen());
     m_gitOutput += QString::fromUtf8(git.outputLog());
+}
+
+bool TestCredentialPrompts::selectRepository(const QString &path)
+{
+    RepositoryModel *model = state()->repositoryModel();
+    const QByteArray url = RepositoryModel::normalizedUrl(QUrl::fromLocalFile(path).toString().toUtf8());
+    RepositoryModel::Node *node = model->findNode(url);
+    if (!node)
+        node = model->addDirectory(QUrl::fromLocalFile(path).toString().toUtf8());
+    if (!node)
+        return false;
+    state()->onRepositoryItemSelected(QVariant::fromValue(QModelIndex(model->indexOf(node))));
+    return QTest::qWaitFor([&] { return model->currentPath() == path; }, 30000) && waitForOverview() && waitIdle();
+}
+
+// Nothing runs, waits in the queue or is being read.
+bool TestCredentialPrompts::waitIdle()
+{
+    return QTest::qWaitFor([this] {
+        return !state()->hasActiveAction() && state()->queuedActionCount() == 0 && !state()->fetching()
+               && !state()->remoteWorkflow()->pushModel()->reading() && state()->blockingCount() <= 0;
+    }, 60000);
+}
+
+void TestCredentialPrompts::fetchUpdatePushInTheWindow_data()
+{
+    QTest::addColumn<bool>("ssh");
+    QTest::newRow("http") << false;
+    QTest::newRow("ssh") << true;
+}
+
+// What a user does with a remote that asks for credentials, every step through the window:
+// the fetch button, the update view and the push view, each prompt answered in its box.
+void TestCredentialPrompts::fetchUpdatePushInTheWindow()
+{
+    QFETCH(bool, ssh);
+    requireRemotes(ssh);
+    const Steps steps = ssh ? Steps{{QStringLiteral("Enter passphrase for key"), kPassPhrase}}
+                            : Steps{{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}};
+    const QString clonePath = ssh ? m_sshClone : m_httpClone;
+    QVERIFY(!clonePath.isEmpty() && dismissWorkflowChooser());
+    const QString bare = ssh ? m_sshBare : m_httpBare;
+    ScratchRepo clone = ScratchRepo::wrap(clonePath);
+    // Level with the remote, then someone else publishes.
+    clone.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), bare, QStringLiteral("main")});
+    QByteArray published;
+    publishCommit(bare, QStringLiteral("CHANGES"), &published);
+    QVERIFY(selectRepository(clonePath));
+    m_statusLines.clear();
+
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).trimmed(), published);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(!state()->suggestFetch());
+
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonUpdate")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("UpdateView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("updateButton"))
+                && testsupport::findItem(window(), QStringLiteral("updateButton"))->isEnabled());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("updateButton")));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.head(), published);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Update finished.")));
+
+    const QByteArray mine = clone.commitFile(QStringLiteral("ours.txt"), "ours\n", QStringLiteral("Ours"));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("headLineRefresh")));
+    QVERIFY(waitIdle());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+    QVERIFY(waitIdle());
+    // The remote the branch tracks is picked already.
+    QList<PushModel::Remote> targets;
+    state()->remoteWorkflow()->pushModel()->selectedRemotes(&targets);
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets.first().name, QByteArray("origin"));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(testsupport::runGit(bare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Finished pushing 'main' to 'origin/main'")));
+    QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
 }
 
 void TestCredentialPrompts::wrongPasswordReportedOnce()
