@@ -179,7 +179,7 @@ FocusScope {
                 objectName: "pushReviewer"
                 text: "(none)"
                 font.pixelSize: 14 * Scaling.dpr
-                color: Colors.brightTextOpaque
+                color: Colors.darkText
             }
             CheckBox {
                 objectName: "pushSetUpstream"
