@@ -5,6 +5,7 @@
 #include "models/PushModel.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/HttpGitServer.h"
+#include "tests/support/ProcessList.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/SshGitServer.h"
@@ -60,6 +61,7 @@ private slots:
     void fetchAndPush();
     void fetchUpdatePushInTheWindow_data();
     void fetchUpdatePushInTheWindow();
+    void fetchCancelledMidWay();
     void wrongPasswordReportedOnce();
     void cancelledPrompt_data();
     void cancelledPrompt();
@@ -440,6 +442,48 @@ void TestCredentialPrompts::fetchUpdatePushInTheWindow()
     QCOMPARE(testsupport::runGit(bare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
     QVERIFY(m_statusLines.contains(QStringLiteral("Finished pushing 'main' to 'origin/main'")));
     QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
+}
+
+// A fetch from a slow server, cancelled by the user while git waits for the answer: git and
+// its helper end, nothing is reported as failed, the reminder stays, no ref moved.
+void TestCredentialPrompts::fetchCancelledMidWay()
+{
+    requireRemotes(false);
+    const QString folder = testsupport::makeTempDir(QStringLiteral("slow"));
+    QVERIFY(testsupport::runGit(folder, {QStringLiteral("clone"), QStringLiteral("--quiet"), m_httpBare,
+                                         QStringLiteral("w")})
+                .ok());
+    const QString work = folder + QStringLiteral("/w");
+    const QString slowUrl = m_http->slowUrl(QStringLiteral("project.git"));
+    QVERIFY(testsupport::runGit(work, {QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                                       slowUrl})
+                .ok());
+    const QByteArray before = testsupport::runGit(work, {QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).out;
+    QByteArray published;
+    publishCommit(m_httpBare, QStringLiteral("LATE"), &published);
+    QVERIFY(selectRepository(work));
+    QVERIFY(dismissWorkflowChooser());
+    QVERIFY(state()->suggestFetch());
+    m_statusLines.clear();
+
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    QVERIFY(answerAll({{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}}));
+    // Logged in; the server sits on the request.
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::processesWithArgument(testsupport::HttpGitServer::kSlowMarker) > 0, 30000);
+    QVERIFY(testsupport::processesWithArgument(slowUrl.toUtf8()) > 0);
+    QVERIFY(state()->fetching());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchCancel")));
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 10000);
+    QTRY_COMPARE(testsupport::processesWithArgument(slowUrl.toUtf8()), 0);
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(state()->suggestFetch());
+    QCOMPARE(testsupport::runGit(work, {QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).out, before);
+    QVERIFY(!QFile::exists(work + QStringLiteral("/.git/FETCH_HEAD.lock")));
+    QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("fetchButton")));
 }
 
 void TestCredentialPrompts::wrongPasswordReportedOnce()

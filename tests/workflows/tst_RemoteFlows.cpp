@@ -1,6 +1,7 @@
 #include "git/Git.h"
 #include "models/PushModel.h"
 #include "models/RepositoryModel.h"
+#include "tests/support/ProcessList.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
@@ -49,19 +50,6 @@ QByteArray publishBehind(ScratchRepo &origin, ScratchRepo &work)
     const QByteArray theirs = other.commitFile("b.txt", "b\n", "pushed by someone else");
     other.git({"push", "-q", "origin", "main"});
     return theirs;
-}
-
-// How many processes of this user have `marker` in their command line.
-int processesRunning(const QByteArray &marker)
-{
-    int count = 0;
-    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        QFile cmdline("/proc/" + pid + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().replace('\0', ' ').contains(marker))
-            ++count;
-    }
-    return count;
 }
 
 void setWorkflow(const QString &path, Git::WorkflowType type)
@@ -465,11 +453,11 @@ void TestRemoteFlows::cancelledFetch()
                 && state()->remoteWorkflow()->fetchAction()->started());
     QTRY_VERIFY(m_window.visible("fetchBusy"));
     QVERIFY(!m_window.visible("fetchButton"));
-    QTRY_VERIFY(processesRunning(marker) > 0);
+    QTRY_VERIFY(testsupport::processesWithArgument(marker) > 0);
     QVERIFY(testsupport::clickItem(window(), "fetchCancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 20000);
     // git and the remote side it started have ended, not left to run on their own.
-    QTRY_COMPARE(processesRunning(marker), 0);
+    QTRY_COMPARE(testsupport::processesWithArgument(marker), 0);
     QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD.lock"));
     QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
     QVERIFY(!m_window.boxOpen());
