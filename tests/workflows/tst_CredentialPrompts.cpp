@@ -62,6 +62,7 @@ private slots:
     void fetchUpdatePushInTheWindow_data();
     void fetchUpdatePushInTheWindow();
     void fetchCancelledMidWay();
+    void forcedPushKeepsWhatOthersPushed();
     void wrongPasswordReportedOnce();
     void cancelledPrompt_data();
     void cancelledPrompt();
@@ -484,6 +485,58 @@ void TestCredentialPrompts::fetchCancelledMidWay()
     QVERIFY(!QFile::exists(work + QStringLiteral("/.git/FETCH_HEAD.lock")));
     QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
     QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("fetchButton")));
+}
+
+// We rewrote a published commit and agree to overwrite the remote branch; someone pushed to
+// it meanwhile. The push goes through the prompts and is refused: their commit survives.
+void TestCredentialPrompts::forcedPushKeepsWhatOthersPushed()
+{
+    requireRemotes(false);
+    const QString folder = testsupport::makeTempDir(QStringLiteral("rewrite"));
+    QVERIFY(testsupport::runGit(folder, {QStringLiteral("clone"), QStringLiteral("--quiet"), m_httpBare,
+                                         QStringLiteral("w")})
+                .ok());
+    ScratchRepo work = ScratchRepo::wrap(folder + QStringLiteral("/w"));
+    {
+        Git git(nullptr, QFile::encodeName(work.path()));
+        QVERIFY(git.writeWorkflow(Git::WorkflowFeatureBranch));
+    }
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("topic")});
+    work.commitFile(QStringLiteral("topic.txt"), "one\n", QStringLiteral("Topic"));
+    work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("topic")});
+    work.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+              m_http->url(QStringLiteral("project.git"))});
+    work.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--amend"), QStringLiteral("-m"),
+              QStringLiteral("Topic, reworded")});
+
+    const QString other = testsupport::makeTempDir(QStringLiteral("colleague"));
+    QVERIFY(testsupport::runGit(other, {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                        QStringLiteral("topic"), m_httpBare, QStringLiteral("w")})
+                .ok());
+    ScratchRepo colleague = ScratchRepo::wrap(other + QStringLiteral("/w"));
+    const QByteArray theirs = colleague.commitFile(QStringLiteral("theirs.txt"), "precious\n", QStringLiteral("Theirs"));
+    colleague.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("topic")});
+
+    QVERIFY(selectRepository(work.path()));
+    // The question left open by the clone before.
+    QVERIFY(dismissWorkflowChooser());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+    QVERIFY(waitIdle());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    QVERIFY(answerAll({{QStringLiteral("We detected that there is a remote branch which needs to be overwritten"),
+                        QStringLiteral("<yes>")},
+                       {QStringLiteral("Username for"), kHttpUser},
+                       {QStringLiteral("Password for"), kHttpPassword}}));
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen(), 60000);
+    QCOMPARE(testsupport::findItem(window(), QStringLiteral("messageBoxTitle"))->property("text").toString(),
+             QStringLiteral("Failed to push 'topic' to 'origin/topic' !"));
+    QVERIFY2(shownMessage().contains(QStringLiteral("stale info")), qPrintable(shownMessage()));
+    QVERIFY(answer({QStringLiteral("stale info"), QStringLiteral("<escape>")}));
+    QVERIFY(waitIdle());
+    QVERIFY(!boxOpen());
+    QCOMPARE(testsupport::runGit(m_httpBare, {QStringLiteral("rev-parse"), QStringLiteral("topic")}).out.trimmed(), theirs);
 }
 
 void TestCredentialPrompts::wrongPasswordReportedOnce()
