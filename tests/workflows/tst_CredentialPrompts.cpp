@@ -64,6 +64,8 @@ private slots:
     void fetchCancelledMidWay();
     void forcedPushKeepsWhatOthersPushed();
     void wrongPasswordReportedOnce();
+    void wrongPasswordInTheWindow_data();
+    void wrongPasswordInTheWindow();
     void cancelledPrompt_data();
     void cancelledPrompt();
     void twoOperationsPromptAtOnce();
@@ -555,6 +557,60 @@ void TestCredentialPrompts::wrongPasswordReportedOnce()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
     QCOMPARE(state()->repositoryModel()->rowCount(), listed);
+}
+
+void TestCredentialPrompts::wrongPasswordInTheWindow_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("failure"); // the title of the one report
+    QTest::newRow("fetch") << "fetch" << "Failed to fetch from remotes";
+    QTest::newRow("push") << "push" << "Failed to push 'main' to 'origin/main' !";
+}
+
+// A mistyped password fails the operation once, with one report; nothing changed anywhere.
+void TestCredentialPrompts::wrongPasswordInTheWindow()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, failure);
+    requireRemotes(false);
+    QVERIFY(!m_httpClone.isEmpty());
+    ScratchRepo clone = ScratchRepo::wrap(m_httpClone);
+    clone.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), m_httpBare, QStringLiteral("main")});
+    QByteArray published;
+    publishCommit(m_httpBare, QStringLiteral("AGAIN"), &published);
+    const bool push = operation == QLatin1String("push");
+    if (push)
+        clone.commitFile(QStringLiteral("ours-again.txt"), "ours\n", QStringLiteral("Ours again"));
+    const QByteArray tracking = clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")});
+    QVERIFY(selectRepository(m_httpClone));
+    QVERIFY(dismissWorkflowChooser());
+    const bool reminder = state()->suggestFetch();
+    QVERIFY(reminder || push);
+    m_statusLines.clear();
+
+    if (push) {
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+        QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+        QVERIFY(waitIdle());
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    } else {
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    }
+    QVERIFY(answerAll({{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), QStringLiteral("wrong")}}));
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen(), 60000);
+    QCOMPARE(testsupport::findItem(window(), QStringLiteral("messageBoxTitle"))->property("text").toString(), failure);
+    QVERIFY2(shownMessage().contains(QStringLiteral("Authentication failed")), qPrintable(shownMessage()));
+    QVERIFY(answer({QStringLiteral("Authentication failed"), QStringLiteral("<escape>")}));
+    QVERIFY(waitIdle());
+    QTest::qWait(1000);
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}), tracking);
+    QCOMPARE(testsupport::runGit(m_httpBare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), published);
+    QCOMPARE(state()->suggestFetch(), reminder); // a fetch that failed is still due
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished pushing 'main' to 'origin/main'")));
+    if (push) // level again for the tests that follow
+        clone.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
 }
 
 void TestCredentialPrompts::cancelledPrompt_data()
