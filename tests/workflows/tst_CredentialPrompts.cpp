@@ -384,8 +384,10 @@ bool TestCredentialPrompts::waitIdle()
 void TestCredentialPrompts::fetchUpdatePushInTheWindow_data()
 {
     QTest::addColumn<bool>("ssh");
-    QTest::newRow("http") << false;
-    QTest::newRow("ssh") << true;
+    QTest::addColumn<bool>("unknownHost"); // ssh asks to confirm the server's key first
+    QTest::newRow("http") << false << false;
+    QTest::newRow("ssh") << true << false;
+    QTest::newRow("ssh, host key forgotten") << true << true;
 }
 
 // What a user does with a remote that asks for credentials, every step through the window:
@@ -393,6 +395,7 @@ void TestCredentialPrompts::fetchUpdatePushInTheWindow_data()
 void TestCredentialPrompts::fetchUpdatePushInTheWindow()
 {
     QFETCH(bool, ssh);
+    QFETCH(bool, unknownHost);
     requireRemotes(ssh);
     const Steps steps = ssh ? Steps{{QStringLiteral("Enter passphrase for key"), kPassPhrase}}
                             : Steps{{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}};
@@ -407,7 +410,11 @@ void TestCredentialPrompts::fetchUpdatePushInTheWindow()
     QVERIFY(selectRepository(clonePath));
     m_statusLines.clear();
 
+    if (unknownHost)
+        m_ssh->forgetHostKeys();
     QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    if (unknownHost)
+        QVERIFY(answer({QStringLiteral("Are you sure you want to continue connecting"), QStringLiteral("<yes>")}));
     QVERIFY(answerAll(steps));
     QVERIFY(waitIdle());
     QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
