@@ -79,6 +79,7 @@ private slots:
     void automaticFetchOnTimer();
     void failedFetchKeepsReminder();
     void cancelledFetch();
+    void queuedFetchCancelled();
     void updateFastForwards();
     void pushOfStableBranchOffersMergedRemoteBranches_data();
     void pushOfStableBranchOffersMergedRemoteBranches();
@@ -464,6 +465,34 @@ void TestRemoteFlows::cancelledFetch()
     QVERIFY(state()->suggestFetch());
     QVERIFY(!state()->hasActiveAction()); // no reload after a cancelled fetch
     QTRY_VERIFY(m_window.visible("fetchButton"));
+}
+
+// A fetch waiting behind a push is cancelled: it never runs, and says so when its turn comes.
+void TestRemoteFlows::queuedFetchCancelled()
+{
+    ScratchRepo origin("busy.git", true);
+    ScratchRepo work("busy-remote");
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    work.git({"config", "remote.origin.receivepack", "sleep 2; git-receive-pack"});
+    const QByteArray ours = work.commitFile("b.txt", "b\n");
+    QVERIFY(m_window.open(work.path()));
+
+    QVERIFY(testsupport::clickItem(window(), "controlButtonPush"));
+    QTRY_VERIFY(m_window.visible("pushRemote_origin"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(testsupport::clickItem(window(), "pushButton"));
+    QTRY_VERIFY(state()->hasActiveAction());
+    state()->startFetch();
+    QVERIFY(state()->fetching());
+    QVERIFY(!state()->remoteWorkflow()->fetchAction()->started());
+    state()->onCancelFetch();
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!m_window.boxOpen());
+    QCOMPARE(revParse(origin.path(), "refs/heads/main"), ours);
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD"));
+    QVERIFY(state()->suggestFetch());
 }
 
 void TestRemoteFlows::updateFastForwards()
