@@ -427,6 +427,8 @@ public slots:
     void onPressedUpdate();
     void onUpdateFinished(bool ok);
     void startFetch();
+    // Stops the running fetch (git and what it started); a queued one is dropped.
+    void onCancelFetch();
     void configureAutomaticFetch(bool automaticFetch);
     void onStartMerge();
     void onPressedMerge(QString branchName, bool isRemote);

@@ -49,7 +49,7 @@ QString AppState::branchViewSelected() const { return branchWorkflow()->branchVi
 QString AppState::branchViewRevisionRange() const { return branchWorkflow()->branchViewRevisionRange(); }
 QString AppState::branchViewRevisionRangeDefault() const { return branchWorkflow()->branchViewRevisionRangeDefault(); }
 UserAction *AppState::startDeleteRemoteBranch(const QByteArray &remoteBranch) { return branchWorkflow()->startDeleteRemoteBranch(remoteBranch); }
-void AppState::handleMergedRemoteBranches(const QByteArray &remote) { branchWorkflow()->handleMergedRemoteBranches(remote); }
+void AppState::handleMergedRemoteBranches(const QByteArray &remote) { branchWorkflow()->handleMergedRemoteBranches({remote}); }
 
 void AppState::onStartBranch() { branchWorkflow()->onStartBranch(); }
 void AppState::onStartSwitchBranch(QVariant index) { branchWorkflow()->onStartSwitchBranch(index); }

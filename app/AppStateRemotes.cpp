@@ -1,6 +1,7 @@
 // AppState: the operations with remotes forward to RemoteWorkflow.
 #include "app/AppState.h"
 
+#include "workflows/BranchWorkflow.h"
 #include "workflows/RemoteWorkflow.h"
 
 bool AppState::suggestFetch() const { return m_remoteWorkflow->suggestFetch(); }
@@ -17,6 +18,7 @@ void AppState::onStartUpdate() { m_remoteWorkflow->onStartUpdate(); }
 void AppState::onPressedUpdate() { m_remoteWorkflow->onPressedUpdate(); }
 void AppState::onUpdateFinished(bool ok) { m_remoteWorkflow->onUpdateFinished(ok); }
 void AppState::startFetch() { m_remoteWorkflow->startFetch(); }
+void AppState::onCancelFetch() { m_remoteWorkflow->cancelFetch(); }
 void AppState::configureAutomaticFetch(bool automaticFetch) { m_remoteWorkflow->configureAutomaticFetch(automaticFetch); }
 void AppState::onStartMerge() { m_remoteWorkflow->onStartMerge(); }
 void AppState::onPressedMerge(QString branchName, bool isRemote) { m_remoteWorkflow->onPressedMerge(branchName, isRemote); }
@@ -51,4 +53,11 @@ void AppState::initRemotes()
     for (const auto &relay : relays)
         connect(m_remoteWorkflow, relay.first, this, relay.second);
     connect(this, &AppState::startLoadRepositoryStarted, m_remoteWorkflow, &RemoteWorkflow::repositoryLoadStarted);
+    // Branches that an update or a push of a stable branch has merged may be deleted.
+    connect(m_remoteWorkflow, &RemoteWorkflow::branchUpdated, this, [this] {
+        emit branchChanged();
+        handleMergedLocalBranches();
+    });
+    connect(m_remoteWorkflow, &RemoteWorkflow::stableBranchPushed, this,
+            [this](const QSet<QByteArray> &remotes) { branchWorkflow()->handleMergedRemoteBranches(remotes); });
 }

@@ -23,6 +23,7 @@ void PushModel::getRemotesList(const QString &path, const QByteArray &branch)
     connect(m_reader, &ReadConfig::newRemote, this, &PushModel::addRemote);
     connect(m_reader, &ReadConfig::newBranchRemote, this, &PushModel::addDefaultRemote);
     connect(m_reader, qOverload<>(&ReadConfig::finished), this, &PushModel::updateRemotesListFinished);
+    emit readingChanged();
     if (!m_executor->start(path)) {
         qCritical("Error: PushModel::getRemotesList(), failed to start git to retrieve remote list.");
         endRead();
@@ -78,6 +79,7 @@ void PushModel::endRead()
         m_executor->deleteLater();
     m_reader = nullptr;
     m_executor = nullptr;
+    emit readingChanged();
     emit remotesListFinished();
 }
 

@@ -20,6 +20,8 @@ class PushModel : public QAbstractItemModel
     Q_PROPERTY(bool multipleRemotesSelected READ multipleRemotesSelected NOTIFY multipleRemotesSelectedChanged)
     Q_PROPERTY(bool atLeastOneRemote READ atLeastOneRemote NOTIFY atLeastOneRemoteChanged)
     Q_PROPERTY(QString branch READ branchText NOTIFY remotesListFinished)
+    // While the list is read the selection is not known yet.
+    Q_PROPERTY(bool reading READ reading NOTIFY readingChanged)
     // Options of the push view.
     Q_PROPERTY(bool setUpstream READ setUpstream WRITE setSetUpstream NOTIFY optionsChanged)
     Q_PROPERTY(bool includeTags READ includeTags WRITE setIncludeTags NOTIFY optionsChanged)
@@ -76,6 +78,7 @@ signals:
     void remotesListFinished();
     void atLeastOneRemoteChanged();
     void optionsChanged();
+    void readingChanged();
 
 public slots:
     void addRemote(QByteArray name, QByteArray url);

@@ -3,7 +3,7 @@ import "Style"
 import "fonts/awesome/fontawesome.js" as FontAwesome
 
 // Fetches all remotes; a spinner stands in for it while a fetch runs. Without a remote it
-// offers to add one.
+// offers to add one. A running fetch can be cancelled beside its spinner.
 Item {
     id: fetch
     readonly property bool fetching: theState.fetching === true
@@ -51,6 +51,15 @@ Item {
             text: "Fetching ..."
             font.pixelSize: 14 * Scaling.dpr
             color: Colors.brightText
+        }
+        IconButton {
+            objectName: "fetchCancel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: FontAwesome.Icon.times_circle
+            name: "Cancel fetching"
+            size: 16
+            color: Colors.brightText
+            onClicked: theState.onCancelFetch()
         }
     }
 }

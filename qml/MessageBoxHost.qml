@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import "Style"
 
 // Shows notifications and questions over the window ("messageBox"), one at a time: what is
@@ -14,6 +15,35 @@ Item {
     // Boxes asked for while another is up, oldest first.
     property var waiting: []
     visible: open
+    // The item that had the keyboard focus before the first box: it gets it back when the
+    // last box closes, so Escape and Tab go on working in the view below.
+    property Item focusBefore: null
+    // Closed with nothing of the window to return the focus to (the view changed meanwhile).
+    signal focusLost()
+    onOpenChanged: {
+        if (open) {
+            var item = Window.window ? Window.window.activeFocusItem : null
+            focusBefore = item !== null && !isInside(item) ? item : null
+        } else if (focusBefore !== null) {
+            // A button that the answer has hidden hands the focus to what holds it.
+            var target = focusBefore
+            while (target !== null && !(target.visible && target.enabled))
+                target = target.parent
+            if (target !== null)
+                target.forceActiveFocus()
+            focusBefore = null
+        }
+        if (!open && (Window.window === null || Window.window.activeFocusItem === null
+                      || isInside(Window.window.activeFocusItem)))
+            focusLost()
+    }
+    function isInside(item) {
+        for (var parentItem = item; parentItem !== null; parentItem = parentItem.parent) {
+            if (parentItem === host)
+                return true
+        }
+        return false
+    }
 
     Component {
         id: answerComponent

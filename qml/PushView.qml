@@ -179,7 +179,7 @@ FocusScope {
                 objectName: "pushReviewer"
                 text: "(none)"
                 font.pixelSize: 14 * Scaling.dpr
-                color: Colors.brightTextOpaque
+                color: Colors.darkText
             }
             CheckBox {
                 objectName: "pushSetUpstream"
@@ -203,7 +203,7 @@ FocusScope {
                 text: "Push"
                 icon: FontAwesome.Icon.cloud_upload
                 guideActive: view.suggested
-                enabled: !theState.hasActiveAction
+                enabled: !theState.hasActiveAction && !(view.pushModel !== null && view.pushModel.reading)
                 onClicked: theState.onPressedPush()
             }
         }

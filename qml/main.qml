@@ -124,6 +124,18 @@ Window {
             id: views
             anchors.fill: parent
             anchors.leftMargin: actionArea.slide
+            function focusShownView() {
+                for (var i = 0; i < children.length; ++i) {
+                    var view = children[i]
+                    if (!view.visible)
+                        continue
+                    var item = view.item !== undefined ? view.item : view
+                    if (item !== null) {
+                        item.forceActiveFocus()
+                        return
+                    }
+                }
+            }
 
             LazyView {
                 shown: actionArea.state === "Overview"
@@ -281,6 +293,7 @@ Window {
         objectName: "messageBox"
         anchors.fill: parent
         z: open ? 2 : 0
+        onFocusLost: views.focusShownView()
     }
 
     // Popups of the commit workflow

@@ -7,8 +7,8 @@
 # chooser (a project with a submodule), clone, question, waiting, password (a prompt of git),
 # tools (head-line tools menu and update link), difftools (the tools of a file, from a line of
 # its diff), commit (staging area and a range selection), commitmenu (a staged range's menu
-# over the folded commit form), settings, workflow (the workflow
-# chooser), push, update, merge, branchview, switchbranch, refmenu (a branch label's menu),
+# over the folded commit form), settings, workflow (the workflow chooser), push, update,
+# fetching (a fetch under way), merge, branchview, switchbranch, refmenu (a branch label's menu),
 # and the footer's terminal: terminal-vim, terminal-cjk, terminal-selection.
 # SCENES="a b" picks some.
 # BUILD_DIR chooses the build folder.
@@ -18,7 +18,7 @@ build=${BUILD_DIR:-$here/build}
 out=${1:-$build/screenshots}
 mkdir -p "$out"
 cmake --build "$build" --target lorvane_screenshot Lorvane >/dev/null
-scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update merge branchview switchbranch refmenu}
+scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update fetching merge branchview switchbranch refmenu}
 for scale in ${SCALES:-1 1.5}; do
   env=()
   case $scale in

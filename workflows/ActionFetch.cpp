@@ -12,15 +12,21 @@ ActionFetch::ActionFetch(Git *git, QObject *parent)
 void ActionFetch::start()
 {
     m_started = true;
-    if (m_git)
-        m_git->startFetch();
-    else
+    if (!m_git) {
         onFinished(false);
+        return;
+    }
+    m_git->startFetch();
+    // Cancelled while it waited in the queue: it ends the way a running fetch is cancelled.
+    if (m_abortWhenStarted)
+        m_git->abortFetch();
 }
 
 void ActionFetch::abort()
 {
-    if (m_git && m_started)
+    if (!m_started)
+        m_abortWhenStarted = true;
+    else if (m_git)
         m_git->abortFetch();
 }
 

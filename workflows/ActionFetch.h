@@ -24,4 +24,5 @@ public slots:
 private:
     QPointer<Git> m_git;
     bool m_started = false;
+    bool m_abortWhenStarted = false;
 };

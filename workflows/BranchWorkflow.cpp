@@ -435,9 +435,9 @@ void BranchWorkflow::handleMergedLocalBranches()
     startMergedScan(m_branchName.toUtf8(), {});
 }
 
-void BranchWorkflow::handleMergedRemoteBranches(const QByteArray &remote)
+void BranchWorkflow::handleMergedRemoteBranches(const QSet<QByteArray> &remotes)
 {
-    startMergedScan(m_branchName.toUtf8(), {remote});
+    startMergedScan(m_branchName.toUtf8(), remotes);
 }
 
 void BranchWorkflow::startMergedScan(const QByteArray &ref, const QSet<QByteArray> &remotes)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -60,7 +61,7 @@ public:
     void deleteBranch(const QString &branchName, const QVariant &typeVar);
     UserAction *startDeleteRemoteBranch(const QByteArray &remoteBranch);
     void handleMergedLocalBranches();
-    void handleMergedRemoteBranches(const QByteArray &remote);
+    void handleMergedRemoteBranches(const QSet<QByteArray> &remotes);
     void checkBranchChanged();
     void checkIsMergeBranchChanged();
     QString indexToBranch(const QVariant &index) const;

@@ -372,6 +372,7 @@ void RemoteWorkflow::onUpdateFinished(bool ok)
     if (ok) {
         m_host->setStatusLineTimeout(QStringLiteral("Update finished."), false, 3000);
         m_host->reloadRepository(keepStatus, true);
+        emit branchUpdated();
     } else {
         const QString error = QString::fromUtf8(update->lastError());
         qInfo("AppState::onUpdateFinished(): Failed with following error: '%s'", qUtf8Printable(error));
@@ -415,6 +416,12 @@ Git *RemoteWorkflow::startFetchWith(std::function<void(bool aborted, bool ok)> f
 Git *RemoteWorkflow::startFetch()
 {
     return startFetchWith([this](bool aborted, bool ok) { defaultFetchFinish(aborted, ok, false); });
+}
+
+void RemoteWorkflow::cancelFetch()
+{
+    if (m_fetchAction)
+        m_fetchAction->abort();
 }
 
 void RemoteWorkflow::defaultFetchFinish(bool aborted, bool ok, bool quiet)
@@ -619,6 +626,16 @@ void RemoteWorkflow::startPush(bool force, const QList<ForceCheck> &leases)
     auto *action = new ActionPush(m_host, m_pushModel, branch, this);
     connect(action, &ActionPush::output, this, [this](const QString &text) { m_host->terminalOut(text); });
     connect(action, &UserAction::finished, this, [this] { m_host->terminalOutFinish(); });
+    Git git(m_host->gitEnvironment(), QFile::encodeName(m_host->repositoryPath()));
+    if (branchWorkflow(int(git.workFlow())) && git.isStableBranch(branch)) {
+        QSet<QByteArray> remotes;
+        for (const ForceCheck &check : leases)
+            remotes.insert(check.remote);
+        connect(action, &UserAction::finished, this, [this, action, remotes] {
+            if (action->result() == UserAction::ResultSuccess)
+                emit stableBranchPushed(remotes);
+        });
+    }
     action->setForce(force);
     for (const ForceCheck &check : leases)
         action->setLease(check.remote, check.knownRemoteId);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -52,6 +53,7 @@ public:
     // A running or queued fetch; `finish(aborted, ok)` runs when it ends.
     Git *startFetchWith(std::function<void(bool aborted, bool ok)> finish);
     Git *startFetch();
+    void cancelFetch();
     ActionFetch *fetchAction() const { return m_fetchAction; }
 
     void onStartUpdate();
@@ -92,6 +94,10 @@ signals:
     void haveThingsTodoChanged();
     void mergeableBranchesChanged();
     void stableBranchNamesChanged();
+    // The current branch took the remote's commits: branches merged into it may go.
+    void branchUpdated();
+    // A stable branch reached `remotes`: remote branches merged into it may go.
+    void stableBranchPushed(QSet<QByteArray> remotes);
 
 private:
     enum class Stash { Save, Pop, Clear };

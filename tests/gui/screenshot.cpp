@@ -122,9 +122,11 @@ void makeCommitRepository()
 }
 
 // A published project for the remote views: behind its remote for "update", diverged with
-// an unmerged feature branch for "merge", ahead with a second remote for "push".
-void makeRemoteRepository(const QString &scene)
+// an unmerged feature branch for "merge", ahead with a second remote for "push"; "fetching"
+// is "update" with a remote slow to answer a fetch.
+void makeRemoteRepository(const QString &wanted)
 {
+    const QString scene = wanted == QLatin1String("fetching") ? QStringLiteral("update") : wanted;
     testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
     testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
     work.commitFile(QStringLiteral("README.md"), "# Demo\n", QStringLiteral("Start the project"));
@@ -152,6 +154,9 @@ void makeRemoteRepository(const QString &scene)
     if (scene == QLatin1String("push"))
         work.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("backup"),
                   QStringLiteral("ssh://git@backup.example.org/team/lorvane-demo.git")});
+    if (wanted == QLatin1String("fetching"))
+        work.git({QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
+                  QStringLiteral("sleep 60; git-upload-pack")});
     rememberRepository(work.path(), false);
 }
 
@@ -192,7 +197,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
     else if (scene == QLatin1String("commit") || scene == QLatin1String("commitmenu") || scene == QLatin1String("settings")
              || scene == QLatin1String("workflow"))
         makeCommitRepository();
-    else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge"))
+    else if (scene == QLatin1String("push") || scene == QLatin1String("update") || scene == QLatin1String("merge")
+             || scene == QLatin1String("fetching"))
         makeRemoteRepository(scene);
     else if (scene == QLatin1String("branchview") || scene == QLatin1String("switchbranch")
              || scene == QLatin1String("refmenu"))
@@ -283,6 +289,14 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         else
             state->onStartMerge();
         QTest::qWait(1500);
+    } else if (scene == QLatin1String("fetching")) {
+        AppState *state = bootstrap.state();
+        if (!waitForOverview(state))
+            return false;
+        state->onStartUpdate();
+        QTest::qWait(1000);
+        testsupport::clickItem(window, QStringLiteral("fetchButton"));
+        QTest::qWait(1000);
     } else if (scene == QLatin1String("chooser")) {
         if (!waitForOverview(bootstrap.state()))
             return false;

@@ -43,6 +43,13 @@ bool HttpGitServer::start(QString *error)
     }
     const QString root = m_root;
     const QString backend = gitHttpBackend();
+    // The same repositories behind a server that takes its time: each request waits first.
+    const QString slow = m_root + QStringLiteral("/slow-backend");
+    if (!writeFile(slow, QStringLiteral("#!/bin/sh\n%1\nexec '%2'\n").arg(QString::fromLatin1(kSlowMarker), backend).toUtf8())
+        || !QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        *error = QStringLiteral("cannot write the slow backend");
+        return false;
+    }
     return m_server.start(
         program(),
         [root, backend](quint16 port) {
@@ -54,7 +61,7 @@ bool HttpGitServer::start(QString *error)
                                      "server.errorlog = \"%1/error.log\"\n"
                                      "server.modules = (\"mod_alias\", \"mod_auth\", \"mod_authn_file\", "
                                      "\"mod_cgi\", \"mod_setenv\")\n"
-                                     "alias.url = (\"/git\" => \"%3\")\n"
+                                     "alias.url = (\"/git\" => \"%3\", \"/slow\" => \"%1/slow-backend\")\n"
                                      "cgi.assign = (\"\" => \"\")\n"
                                      "setenv.add-environment = (\"GIT_PROJECT_ROOT\" => \"%1/repos\", "
                                      "\"GIT_HTTP_EXPORT_ALL\" => \"\")\n"
@@ -74,6 +81,11 @@ bool HttpGitServer::start(QString *error)
 QString HttpGitServer::url(const QString &name) const
 {
     return QStringLiteral("http://127.0.0.1:%1/git/%2").arg(port()).arg(name);
+}
+
+QString HttpGitServer::slowUrl(const QString &name) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/slow/%2").arg(port()).arg(name);
 }
 
 }

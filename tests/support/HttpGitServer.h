@@ -22,6 +22,10 @@ public:
     bool start(QString *error);
     // Where git reaches the repository `name`: "http://127.0.0.1:PORT/git/NAME".
     QString url(const QString &name) const;
+    // The same repository on a slow server: every request waits some seconds before it is
+    // answered, in a shell command of its own (kSlowMarker).
+    QString slowUrl(const QString &name) const;
+    static constexpr const char *kSlowMarker = "sleep 6.73";
 
 private:
     QMap<QString, QString> m_users;

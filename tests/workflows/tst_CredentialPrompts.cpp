@@ -2,14 +2,17 @@
 #include "app/Bootstrap.h"
 #include "app/Logger.h"
 #include "git/Git.h"
+#include "models/PushModel.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/HttpGitServer.h"
+#include "tests/support/ProcessList.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/SshGitServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 #include "workflows/AskPassServer.h"
+#include "workflows/RemoteWorkflow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +59,13 @@ private slots:
     void cloneOverSsh();
     void fetchAndPush_data();
     void fetchAndPush();
+    void fetchUpdatePushInTheWindow_data();
+    void fetchUpdatePushInTheWindow();
+    void fetchCancelledMidWay();
+    void forcedPushKeepsWhatOthersPushed();
     void wrongPasswordReportedOnce();
+    void wrongPasswordInTheWindow_data();
+    void wrongPasswordInTheWindow();
     void cancelledPrompt_data();
     void cancelledPrompt();
     void twoOperationsPromptAtOnce();
@@ -76,6 +85,8 @@ private:
     bool dismissWorkflowChooser();
     bool openChooser();
     bool waitForOverview();
+    bool selectRepository(const QString &path);
+    bool waitIdle();
     void publishCommit(const QString &bare, const QString &file, QByteArray *commit);
     void requireRemotes(bool ssh);
 
@@ -322,9 +333,8 @@ void TestCredentialPrompts::fetchAndPush()
     QFETCH(Steps, steps);
     requireRemotes(ssh);
     const QString clonePath = ssh ? m_sshClone : m_httpClone;
+    QVERIFY(!clonePath.isEmpty() && dismissWorkflowChooser());
     const QString bare = ssh ? m_sshBare : m_httpBare;
-    QVERIFY(!clonePath.isEmpty());
-    QVERIFY(dismissWorkflowChooser());
     QByteArray published;
     publishCommit(bare, QStringLiteral("NEWS"), &published);
 
@@ -349,6 +359,195 @@ void TestCredentialPrompts::fetchAndPush()
     m_gitOutput += QString::fromUtf8(git.outputLog());
 }
 
+bool TestCredentialPrompts::selectRepository(const QString &path)
+{
+    RepositoryModel *model = state()->repositoryModel();
+    const QByteArray url = RepositoryModel::normalizedUrl(QUrl::fromLocalFile(path).toString().toUtf8());
+    RepositoryModel::Node *node = model->findNode(url);
+    if (!node)
+        node = model->addDirectory(QUrl::fromLocalFile(path).toString().toUtf8());
+    if (!node)
+        return false;
+    state()->onRepositoryItemSelected(QVariant::fromValue(QModelIndex(model->indexOf(node))));
+    return QTest::qWaitFor([&] { return model->currentPath() == path; }, 30000) && waitForOverview() && waitIdle();
+}
+
+// Nothing runs, waits in the queue or is being read.
+bool TestCredentialPrompts::waitIdle()
+{
+    return QTest::qWaitFor([this] {
+        return !state()->hasActiveAction() && state()->queuedActionCount() == 0 && !state()->fetching()
+               && !state()->remoteWorkflow()->pushModel()->reading() && state()->blockingCount() <= 0;
+    }, 60000);
+}
+
+void TestCredentialPrompts::fetchUpdatePushInTheWindow_data()
+{
+    QTest::addColumn<bool>("ssh");
+    QTest::addColumn<bool>("unknownHost"); // ssh asks to confirm the server's key first
+    QTest::newRow("http") << false << false;
+    QTest::newRow("ssh") << true << false;
+    QTest::newRow("ssh, host key forgotten") << true << true;
+}
+
+// What a user does with a remote that asks for credentials, every step through the window:
+// the fetch button, the update view and the push view, each prompt answered in its box.
+void TestCredentialPrompts::fetchUpdatePushInTheWindow()
+{
+    QFETCH(bool, ssh);
+    QFETCH(bool, unknownHost);
+    requireRemotes(ssh);
+    const Steps steps = ssh ? Steps{{QStringLiteral("Enter passphrase for key"), kPassPhrase}}
+                            : Steps{{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}};
+    const QString clonePath = ssh ? m_sshClone : m_httpClone;
+    QVERIFY(!clonePath.isEmpty() && dismissWorkflowChooser());
+    const QString bare = ssh ? m_sshBare : m_httpBare;
+    ScratchRepo clone = ScratchRepo::wrap(clonePath);
+    // Level with the remote, then someone else publishes.
+    clone.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), bare, QStringLiteral("main")});
+    QByteArray published;
+    publishCommit(bare, QStringLiteral("CHANGES"), &published);
+    QVERIFY(selectRepository(clonePath));
+    m_statusLines.clear();
+
+    if (unknownHost)
+        m_ssh->forgetHostKeys();
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    if (unknownHost)
+        QVERIFY(answer({QStringLiteral("Are you sure you want to continue connecting"), QStringLiteral("<yes>")}));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).trimmed(), published);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(!state()->suggestFetch());
+
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonUpdate")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("UpdateView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("updateButton"))
+                && testsupport::findItem(window(), QStringLiteral("updateButton"))->isEnabled());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("updateButton")));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.head(), published);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Update finished.")));
+
+    const QByteArray mine = clone.commitFile(QStringLiteral("ours.txt"), "ours\n", QStringLiteral("Ours"));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("headLineRefresh")));
+    QVERIFY(waitIdle());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+    QVERIFY(waitIdle());
+    // The remote the branch tracks is picked already.
+    QList<PushModel::Remote> targets;
+    state()->remoteWorkflow()->pushModel()->selectedRemotes(&targets);
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets.first().name, QByteArray("origin"));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    QVERIFY(answerAll(steps));
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(testsupport::runGit(bare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), mine);
+    QVERIFY(m_statusLines.contains(QStringLiteral("Finished pushing 'main' to 'origin/main'")));
+    QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
+}
+
+// A fetch from a slow server, cancelled by the user while git waits for the answer: git and
+// its helper end, nothing is reported as failed, the reminder stays, no ref moved.
+void TestCredentialPrompts::fetchCancelledMidWay()
+{
+    requireRemotes(false);
+    const QString folder = testsupport::makeTempDir(QStringLiteral("slow"));
+    QVERIFY(testsupport::runGit(folder, {QStringLiteral("clone"), QStringLiteral("--quiet"), m_httpBare,
+                                         QStringLiteral("w")})
+                .ok());
+    const QString work = folder + QStringLiteral("/w");
+    const QString slowUrl = m_http->slowUrl(QStringLiteral("project.git"));
+    QVERIFY(testsupport::runGit(work, {QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                                       slowUrl})
+                .ok());
+    const QByteArray before = testsupport::runGit(work, {QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).out;
+    QByteArray published;
+    publishCommit(m_httpBare, QStringLiteral("LATE"), &published);
+    QVERIFY(selectRepository(work));
+    QVERIFY(dismissWorkflowChooser());
+    QVERIFY(state()->suggestFetch());
+    m_statusLines.clear();
+
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    QVERIFY(answerAll({{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), kHttpPassword}}));
+    // Logged in; the server sits on the request.
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::processesWithArgument(testsupport::HttpGitServer::kSlowMarker) > 0, 30000);
+    QVERIFY(testsupport::processesWithArgument(slowUrl.toUtf8()) > 0);
+    QVERIFY(state()->fetching());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchCancel")));
+    QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 10000);
+    QTRY_COMPARE(testsupport::processesWithArgument(slowUrl.toUtf8()), 0);
+    QVERIFY(waitIdle());
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(state()->suggestFetch());
+    QCOMPARE(testsupport::runGit(work, {QStringLiteral("rev-parse"), QStringLiteral("origin/main")}).out, before);
+    QVERIFY(!QFile::exists(work + QStringLiteral("/.git/FETCH_HEAD.lock")));
+    QCOMPARE(state()->askPassServer()->pendingQuestions(), 0);
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("fetchButton")));
+}
+
+// We rewrote a published commit and agree to overwrite the remote branch; someone pushed to
+// it meanwhile. The push goes through the prompts and is refused: their commit survives.
+void TestCredentialPrompts::forcedPushKeepsWhatOthersPushed()
+{
+    requireRemotes(false);
+    const QString folder = testsupport::makeTempDir(QStringLiteral("rewrite"));
+    QVERIFY(testsupport::runGit(folder, {QStringLiteral("clone"), QStringLiteral("--quiet"), m_httpBare,
+                                         QStringLiteral("w")})
+                .ok());
+    ScratchRepo work = ScratchRepo::wrap(folder + QStringLiteral("/w"));
+    {
+        Git git(nullptr, QFile::encodeName(work.path()));
+        QVERIFY(git.writeWorkflow(Git::WorkflowFeatureBranch));
+    }
+    work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("topic")});
+    work.commitFile(QStringLiteral("topic.txt"), "one\n", QStringLiteral("Topic"));
+    work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("topic")});
+    work.git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+              m_http->url(QStringLiteral("project.git"))});
+    work.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--amend"), QStringLiteral("-m"),
+              QStringLiteral("Topic, reworded")});
+
+    const QString other = testsupport::makeTempDir(QStringLiteral("colleague"));
+    QVERIFY(testsupport::runGit(other, {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                        QStringLiteral("topic"), m_httpBare, QStringLiteral("w")})
+                .ok());
+    ScratchRepo colleague = ScratchRepo::wrap(other + QStringLiteral("/w"));
+    const QByteArray theirs = colleague.commitFile(QStringLiteral("theirs.txt"), "precious\n", QStringLiteral("Theirs"));
+    colleague.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("topic")});
+
+    QVERIFY(selectRepository(work.path()));
+    // The question left open by the clone before.
+    QVERIFY(dismissWorkflowChooser());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+    QVERIFY(waitIdle());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    QVERIFY(answerAll({{QStringLiteral("We detected that there is a remote branch which needs to be overwritten"),
+                        QStringLiteral("<yes>")},
+                       {QStringLiteral("Username for"), kHttpUser},
+                       {QStringLiteral("Password for"), kHttpPassword}}));
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen(), 60000);
+    QCOMPARE(testsupport::findItem(window(), QStringLiteral("messageBoxTitle"))->property("text").toString(),
+             QStringLiteral("Failed to push 'topic' to 'origin/topic' !"));
+    QVERIFY2(shownMessage().contains(QStringLiteral("stale info")), qPrintable(shownMessage()));
+    QVERIFY(answer({QStringLiteral("stale info"), QStringLiteral("<escape>")}));
+    QVERIFY(waitIdle());
+    QVERIFY(!boxOpen());
+    QCOMPARE(testsupport::runGit(m_httpBare, {QStringLiteral("rev-parse"), QStringLiteral("topic")}).out.trimmed(), theirs);
+}
+
 void TestCredentialPrompts::wrongPasswordReportedOnce()
 {
     requireRemotes(false);
@@ -365,6 +564,60 @@ void TestCredentialPrompts::wrongPasswordReportedOnce()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
     QCOMPARE(state()->repositoryModel()->rowCount(), listed);
+}
+
+void TestCredentialPrompts::wrongPasswordInTheWindow_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("failure"); // the title of the one report
+    QTest::newRow("fetch") << "fetch" << "Failed to fetch from remotes";
+    QTest::newRow("push") << "push" << "Failed to push 'main' to 'origin/main' !";
+}
+
+// A mistyped password fails the operation once, with one report; nothing changed anywhere.
+void TestCredentialPrompts::wrongPasswordInTheWindow()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, failure);
+    requireRemotes(false);
+    QVERIFY(!m_httpClone.isEmpty());
+    ScratchRepo clone = ScratchRepo::wrap(m_httpClone);
+    clone.git({QStringLiteral("pull"), QStringLiteral("--quiet"), QStringLiteral("--ff-only"), m_httpBare, QStringLiteral("main")});
+    QByteArray published;
+    publishCommit(m_httpBare, QStringLiteral("AGAIN"), &published);
+    const bool push = operation == QLatin1String("push");
+    if (push)
+        clone.commitFile(QStringLiteral("ours-again.txt"), "ours\n", QStringLiteral("Ours again"));
+    const QByteArray tracking = clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")});
+    QVERIFY(selectRepository(m_httpClone));
+    QVERIFY(dismissWorkflowChooser());
+    const bool reminder = state()->suggestFetch();
+    QVERIFY(reminder || push);
+    m_statusLines.clear();
+
+    if (push) {
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("controlButtonPush")));
+        QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("pushRemote_origin")));
+        QVERIFY(waitIdle());
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("pushButton")));
+    } else {
+        QVERIFY(testsupport::clickItem(window(), QStringLiteral("fetchButton")));
+    }
+    QVERIFY(answerAll({{QStringLiteral("Username for"), kHttpUser}, {QStringLiteral("Password for"), QStringLiteral("wrong")}}));
+    QTRY_VERIFY_WITH_TIMEOUT(boxOpen(), 60000);
+    QCOMPARE(testsupport::findItem(window(), QStringLiteral("messageBoxTitle"))->property("text").toString(), failure);
+    QVERIFY2(shownMessage().contains(QStringLiteral("Authentication failed")), qPrintable(shownMessage()));
+    QVERIFY(answer({QStringLiteral("Authentication failed"), QStringLiteral("<escape>")}));
+    QVERIFY(waitIdle());
+    QTest::qWait(1000);
+    QVERIFY2(!boxOpen(), qPrintable(shownMessage()));
+    QCOMPARE(clone.git({QStringLiteral("rev-parse"), QStringLiteral("origin/main")}), tracking);
+    QCOMPARE(testsupport::runGit(m_httpBare, {QStringLiteral("rev-parse"), QStringLiteral("main")}).out.trimmed(), published);
+    QCOMPARE(state()->suggestFetch(), reminder); // a fetch that failed is still due
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished fetching new changes...")));
+    QVERIFY(!m_statusLines.contains(QStringLiteral("Finished pushing 'main' to 'origin/main'")));
+    if (push) // level again for the tests that follow
+        clone.git({QStringLiteral("reset"), QStringLiteral("--quiet"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
 }
 
 void TestCredentialPrompts::cancelledPrompt_data()

@@ -1,6 +1,7 @@
 #include "git/Git.h"
 #include "models/PushModel.h"
 #include "models/RepositoryModel.h"
+#include "tests/support/ProcessList.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
@@ -78,7 +79,10 @@ private slots:
     void automaticFetchOnTimer();
     void failedFetchKeepsReminder();
     void cancelledFetch();
+    void queuedFetchCancelled();
     void updateFastForwards();
+    void pushOfStableBranchOffersMergedRemoteBranches_data();
+    void pushOfStableBranchOffersMergedRemoteBranches();
 
 private:
     RemoteWindow m_window;
@@ -439,8 +443,9 @@ void TestRemoteFlows::cancelledFetch()
     ScratchRepo work("slow-remote");
     work.commitFile("a.txt", "a\n");
     work.addRemote("origin", origin.path());
-    // The remote side takes its time before it answers.
-    work.git({"config", "remote.origin.uploadpack", "sleep 8; git-upload-pack"});
+    // The remote side takes its time before it answers; the odd duration marks its process.
+    const QByteArray marker = "sleep 8.31";
+    work.git({"config", "remote.origin.uploadpack", marker + "; git-upload-pack"});
     QVERIFY(m_window.open(work.path()));
     QTRY_VERIFY(state()->suggestFetch());
 
@@ -449,8 +454,12 @@ void TestRemoteFlows::cancelledFetch()
                 && state()->remoteWorkflow()->fetchAction()->started());
     QTRY_VERIFY(m_window.visible("fetchBusy"));
     QVERIFY(!m_window.visible("fetchButton"));
-    state()->remoteWorkflow()->fetchAction()->abort();
+    QTRY_VERIFY(testsupport::processesWithArgument(marker) > 0);
+    QVERIFY(testsupport::clickItem(window(), "fetchCancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!state()->fetching(), 20000);
+    // git and the remote side it started have ended, not left to run on their own.
+    QTRY_COMPARE(testsupport::processesWithArgument(marker), 0);
+    QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD.lock"));
     QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
     QVERIFY(!m_window.boxOpen());
     QVERIFY(state()->suggestFetch());
@@ -458,11 +467,53 @@ void TestRemoteFlows::cancelledFetch()
     QTRY_VERIFY(m_window.visible("fetchButton"));
 }
 
+// A fetch waiting behind a push is cancelled: it never runs, and says so when its turn comes.
+void TestRemoteFlows::queuedFetchCancelled()
+{
+    ScratchRepo origin("busy.git", true);
+    ScratchRepo work("busy-remote");
+    work.commitFile("a.txt", "a\n");
+    work.addRemote("origin", origin.path());
+    work.git({"config", "remote.origin.receivepack", "sleep 2; git-receive-pack"});
+    const QByteArray ours = work.commitFile("b.txt", "b\n");
+    QVERIFY(m_window.open(work.path()));
+
+    QVERIFY(testsupport::clickItem(window(), "controlButtonPush"));
+    QTRY_VERIFY(m_window.visible("pushRemote_origin"));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(testsupport::clickItem(window(), "pushButton"));
+    QTRY_VERIFY(state()->hasActiveAction());
+    state()->startFetch();
+    QVERIFY(state()->fetching());
+    QVERIFY(!state()->remoteWorkflow()->fetchAction()->started());
+    state()->onCancelFetch();
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!m_window.boxOpen());
+    QCOMPARE(revParse(origin.path(), "refs/heads/main"), ours);
+    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD"));
+    QVERIFY(state()->suggestFetch());
+}
+
 void TestRemoteFlows::updateFastForwards()
 {
     ScratchRepo origin("update.git", true);
     ScratchRepo work("updating");
-    const QByteArray theirs = publishBehind(origin, work);
+    publishBehind(origin, work);
+    // A branch of ours that someone else merged into main; it is in ours only after the update.
+    work.git({"checkout", "-q", "-b", "feature"});
+    work.commitFile("f.txt", "f\n", "feature");
+    work.git({"push", "-q", "origin", "feature"});
+    work.git({"checkout", "-q", "main"});
+    // Another one, merged nowhere: it stays.
+    work.git({"branch", "unmerged", "feature"});
+    work.git({"checkout", "-q", "unmerged"});
+    work.commitFile("u.txt", "u\n", "unmerged");
+    work.git({"checkout", "-q", "main"});
+    ScratchRepo other = ScratchRepo::wrap(cloneOf(origin.path()));
+    other.git({"merge", "-q", "--no-edit", "--no-ff", "origin/feature"});
+    other.git({"push", "-q", "origin", "main"});
+    const QByteArray merged = other.head();
     work.git({"fetch", "-q"});
 
     QVERIFY(m_window.open(work.path()));
@@ -472,15 +523,75 @@ void TestRemoteFlows::updateFastForwards()
     QVERIFY(m_window.waitIdle());
     QTRY_VERIFY(testsupport::findItem(window(), "updateButton")->isEnabled());
     QVERIFY(testsupport::clickItem(window(), "updateButton"));
+    // The branches merged by the update may go.
+    QVERIFY(m_window.waitForBox());
+    QCOMPARE(m_window.boxTitle(), QStringLiteral("Delete merged branches?"));
+    QCOMPARE(m_window.boxMessage(),
+             QStringLiteral("The following branches have been merged:\n\nfeature\n\nDo you want to delete them?"));
+    QVERIFY(testsupport::findItem(window(), "messageBoxYes")->property("guideActive").toBool());
+    QVERIFY(m_window.answer("messageBoxYes"));
     QVERIFY(m_window.waitIdle());
     QVERIFY(!m_window.boxOpen());
-    QCOMPARE(work.head(), theirs);
+    QCOMPARE(work.head(), merged);
+    QCOMPARE(revParse(work.path(), "refs/heads/feature"), QByteArray());
+    QVERIFY(!revParse(work.path(), "refs/heads/unmerged").isEmpty());
     QTRY_COMPARE(m_window.text("updateSentence"),
                  QStringLiteral("There are no new changes... this is what we have:"));
 
     // Escape leaves the view.
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+}
+
+void TestRemoteFlows::pushOfStableBranchOffersMergedRemoteBranches_data()
+{
+    QTest::addColumn<int>("workflow");
+    QTest::addColumn<QString>("answer"); // to the offer; empty: no offer expected
+    QTest::newRow("feature-branch, yes: deleted on the remote") << int(Git::WorkflowFeatureBranch) << "messageBoxYes";
+    QTest::newRow("git-flow, no: kept") << int(Git::WorkflowGitFlow) << "messageBoxNo";
+    QTest::newRow("no workflow: not offered") << int(Git::WorkflowNone) << "";
+}
+
+void TestRemoteFlows::pushOfStableBranchOffersMergedRemoteBranches()
+{
+    QFETCH(int, workflow);
+    QFETCH(QString, answer);
+    ScratchRepo origin("stable.git", true);
+    ScratchRepo work("stable-push");
+    work.commitFile("a.txt", "a\n", "base");
+    work.addRemote("origin", origin.path());
+    if (workflow != Git::WorkflowNone)
+        setWorkflow(work.path(), Git::WorkflowType(workflow));
+    work.git({"checkout", "-q", "-b", "topic"});
+    work.commitFile("t.txt", "t\n", "topic");
+    work.git({"push", "-q", "origin", "topic"});
+    work.git({"checkout", "-q", "-b", "pending", "main"});
+    work.commitFile("p.txt", "p\n", "pending");
+    work.git({"push", "-q", "origin", "pending"});
+    work.git({"checkout", "-q", "main"});
+    work.git({"merge", "-q", "--no-edit", "--no-ff", "topic"});
+    const QByteArray ours = work.head();
+
+    QVERIFY(m_window.open(work.path()));
+    QVERIFY(testsupport::clickItem(window(), "controlButtonPush"));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("PushView"));
+    QVERIFY(m_window.waitIdle());
+    QTRY_VERIFY(m_window.visible("pushRemote_origin"));
+    QVERIFY(testsupport::clickItem(window(), "pushButton"));
+    if (!answer.isEmpty()) {
+        QVERIFY(m_window.waitForBox());
+        QCOMPARE(m_window.boxTitle(), QStringLiteral("Delete merged branches?"));
+        QCOMPARE(m_window.boxMessage(), QStringLiteral("The following remote branches have been merged:\n\n"
+                                                       "origin/topic\n\nDo you want to delete them?"));
+        QVERIFY(m_window.answer(answer));
+    }
+    QVERIFY(m_window.waitIdle());
+    QVERIFY2(!m_window.boxOpen(), qPrintable(m_window.boxTitle() + ": " + m_window.boxMessage()));
+    QCOMPARE(revParse(origin.path(), "refs/heads/main"), ours);
+    const bool deleted = answer == QLatin1String("messageBoxYes");
+    QCOMPARE(revParse(origin.path(), "refs/heads/topic").isEmpty(), deleted);
+    QVERIFY(!revParse(origin.path(), "refs/heads/pending").isEmpty());
+    QVERIFY(!revParse(work.path(), "refs/heads/topic").isEmpty()); // the local branch is not touched
 }
 
 LORVANE_TEST_MAIN(TestRemoteFlows)

@@ -225,6 +225,13 @@ void TestRemoteViews::overviewTasks_data()
     QTest::newRow("ahead") << int(Branch::Ahead) << none << "main" << false << false << QStringList{"taskPush"};
     QTest::newRow("diverged, dovira-vaz") << int(Branch::Diverged) << int(Git::WorkflowDoviraVaz) << "main" << false
                                           << false << QStringList{"taskMerge", "taskPush"};
+    QTest::newRow("diverged stable branch, feature-branch")
+        << int(Branch::Diverged) << int(Git::WorkflowFeatureBranch) << "main" << false << false
+        << QStringList{"taskMerge", "taskPush"};
+    QTest::newRow("diverged stable branch, git-flow") << int(Branch::Diverged) << int(Git::WorkflowGitFlow) << "develop"
+                                                      << false << false << QStringList{"taskMerge", "taskPush"};
+    QTest::newRow("diverged, no workflow") << int(Branch::Diverged) << none << "main" << false << false
+                                           << QStringList{"taskPush"};
     QTest::newRow("diverged feature branch") << int(Branch::Diverged) << int(Git::WorkflowFeatureBranch) << "topic"
                                              << false << false << QStringList{"taskPush"};
 }
