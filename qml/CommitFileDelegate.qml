@@ -23,6 +23,10 @@ Column {
     property int maxChanges: 1
     readonly property int roleOpen: 258
     readonly property bool idle: !theState.hasActiveAction
+    // Up and Down ask the list for the file above or below.
+    signal moveFocus(int step)
+
+    function focusBar() { bar.forceActiveFocus(Qt.TabFocusReason) }
 
     function toggleChecker() {
         if (!idle)
@@ -42,8 +46,13 @@ Column {
         theState.questionBox("Sure?", "Do you want to DELETE the changes in the selection?",
                              function(yes) { if (yes) theState.applyRange(model, index, start, end, true, false) })
     }
-    function openMenu(selectionStart, selectionEnd) {
-        fileMenu.createObject(bar, { selectionStart: selectionStart, selectionEnd: selectionEnd }).popup()
+    // At the pointer, or below `atItem` when the keyboard asks.
+    function openMenu(selectionStart, selectionEnd, atItem) {
+        var menu = fileMenu.createObject(bar, { selectionStart: selectionStart, selectionEnd: selectionEnd })
+        if (atItem)
+            menu.popup(atItem, 0, atItem.height)
+        else
+            menu.popup()
     }
 
     Rectangle {
@@ -53,14 +62,17 @@ Column {
         height: 26 * Scaling.dpr
         color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
         radius: 3 * Scaling.dpr
-        border.color: activeFocus ? "#2a6fd6" : "transparent"
-        border.width: 2 * Scaling.dpr
         activeFocusOnTab: true
         Accessible.role: Accessible.ListItem
         Accessible.name: fileRow.path
+        Accessible.description: "Return opens the diff, Space stages, the menu key opens the file's menu"
         Keys.onReturnPressed: fileRow.toggleOpen()
+        Keys.onEnterPressed: fileRow.toggleOpen()
         Keys.onSpacePressed: fileRow.toggleChecker()
-        Keys.onMenuPressed: fileRow.openMenu(-1, -1)
+        Keys.onMenuPressed: fileRow.openMenu(-1, -1, bar)
+        Keys.onUpPressed: fileRow.moveFocus(-1)
+        Keys.onDownPressed: fileRow.moveFocus(1)
+        FocusFrame { anchors.margins: 0 }
 
         MouseArea {
             id: mouse
@@ -193,6 +205,8 @@ Column {
                 readOnly: true
                 selectByMouse: true
                 persistentSelection: true
+                // Shift and the arrow keys select a range, as the mouse does.
+                selectByKeyboard: true
                 activeFocusOnTab: true
                 wrapMode: TextEdit.NoWrap
                 font.family: theState.fixedFont()
@@ -201,7 +215,7 @@ Column {
                 selectionColor: "#2a6fd6"
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Diff of " + fileRow.path
-                Keys.onMenuPressed: fileRow.openMenu(selectionStart, selectionEnd)
+                Keys.onMenuPressed: fileRow.openMenu(selectionStart, selectionEnd, diffText)
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton

@@ -9,6 +9,8 @@ FocusScope {
     property alias echoMode: input.echoMode
     property alias readOnly: input.readOnly
     property alias inputObjectName: input.objectName
+    // Whether Tab stops here (off where a box walks its controls itself).
+    property alias tabStop: input.activeFocusOnTab
     property real fontSize: 14
     // What a screen reader calls the input; the placeholder text unless set.
     property string accessibleName: defaultText
@@ -23,8 +25,9 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         color: lineInput.enabled ? "#ffffff" : "#e4e3e3"
-        border.color: input.activeFocus ? Colors.greenBorder : Colors.greyBorder
-        border.width: Math.max(1, Scaling.dpr)
+        // The focus mark: a thicker frame in the focus colour.
+        border.color: input.activeFocus ? Colors.focusMark : Colors.greyBorder
+        border.width: input.activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
         radius: 2 * Scaling.dpr
     }
     TextInput {

@@ -18,6 +18,8 @@ Rectangle {
     property bool busy: false
     property var refs: null
     property var diffHolder: null
+    // The row the keyboard is on in its list.
+    property bool marked: false
 
     height: column.height + 12 * Scaling.dpr
     radius: 4 * Scaling.dpr
@@ -25,6 +27,11 @@ Rectangle {
     border.color: Colors.greyBorder
     border.width: Math.max(1, Scaling.dpr / 2)
     opacity: shadow ? 0.6 : 1
+    Accessible.role: Accessible.ListItem
+    Accessible.name: commitIdShort + " " + title
+
+    function openMenu() { idText.openMenu() }
+    FocusFrame { visible: delegate.marked }
 
     function toggle() {
         if (!logModel)
@@ -103,6 +110,8 @@ Rectangle {
                             font.pixelSize: 12 * Scaling.dpr
                             color: Colors.brightText
                         }
+                        Accessible.role: Accessible.ButtonMenu
+                        Accessible.name: ref.displayName
                         MouseArea {
                             objectName: "refLabel_" + parent.ref.displayName
                             anchors.fill: parent

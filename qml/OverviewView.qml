@@ -44,6 +44,9 @@ ListView {
     // No row is current until the keyboard picks one: a current row below the fold would
     // scroll the open tasks out of view.
     currentIndex: -1
+    // The commit row the keyboard is on, and whether it is there (LogKeys has the focus).
+    property int keyRow: 0
+    property bool rowsFocused: false
     // The list keeps its first row in place when the header above it grows (a diff opened,
     // a task shown): a view the user has not scrolled stays at the top instead.
     property bool stayAtTop: true
@@ -184,9 +187,14 @@ ListView {
             font.pixelSize: 16 * Scaling.dpr
             color: Colors.brightText
         }
+        LogKeys {
+            objectName: "overviewLog"
+            list: overview
+        }
     }
 
     delegate: LogViewDelegate {
+        marked: index === overview.keyRow && overview.rowsFocused
         width: overview.width - overview.leftMargin - overview.rightMargin
         logModel: overview.logModel
         row: index

@@ -88,6 +88,48 @@ Window {
         onClicked: root.clearVersionSelection()
     }
 
+    // Declared in reading order, which is the order Tab visits them in: the chooser, the
+    // head line, the control column, the view and the footer. `z` keeps what covers what.
+    RepositoryChooser {
+        id: chooser
+        objectName: "repositoryChooser"
+        // Its tree unfolds over the control column.
+        z: 1
+        x: 0
+        y: 0
+        width: root.chooserWidth
+        height: root.footerTop
+        open: root.chooserOpen
+        enabled: theState.repositoryEnabled
+        onClickedHeadLine: theState.onClickedHeadLine()
+        onClickedItem: {
+            if (typeof theState.onRepositoryItemSelected === "function")
+                theState.onRepositoryItemSelected(index)
+        }
+        onPickedAt: headLine.animateFrom(Qt.point(point.x - root.chooserWidth, point.y))
+    }
+
+    // Drag handle between the chooser and the action area.
+    Item {
+        id: chooserHandle
+        objectName: "chooserHandle"
+        z: 1
+        x: root.chooserWidth - width / 2
+        y: 0
+        width: 8 * root.dpr
+        height: root.footerTop
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SplitHCursor
+            property real pressX: 0
+            onPressed: pressX = mouse.x
+            onPositionChanged: {
+                var wanted = chooserHandle.x + width / 2 + mouse.x - pressX
+                root.leftAreaWidth = root.clamp(wanted, root.chooserMinimum, root.chooserMaximum)
+            }
+        }
+    }
+
     HeadLine {
         id: headLine
         objectName: "headLine"
@@ -95,6 +137,22 @@ Window {
         y: 0
         width: root.width - x
         height: root.headLineHeight
+    }
+
+    ControlColumn {
+        id: controlColumn
+        objectName: "controlColumn"
+        // Above the action area while it slides.
+        z: 0.5
+        readonly property bool shown: hasControls
+                                      && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
+        x: shown ? 0 : -width
+        y: root.headLineHeight
+        width: root.chooserWidth
+        height: root.footerTop - y
+        visible: shown || x > -width
+        Behavior on x { NumberAnimation { duration: 200 } }
+        onClickedButton: root.clearVersionSelection()
     }
 
     // Right of the control column: it takes the column's place while the column is out of view.
@@ -190,57 +248,6 @@ Window {
         }
     }
 
-    ControlColumn {
-        id: controlColumn
-        objectName: "controlColumn"
-        readonly property bool shown: hasControls
-                                      && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
-        x: shown ? 0 : -width
-        y: root.headLineHeight
-        width: root.chooserWidth
-        height: root.footerTop - y
-        visible: shown || x > -width
-        Behavior on x { NumberAnimation { duration: 200 } }
-        onClickedButton: root.clearVersionSelection()
-    }
-
-    RepositoryChooser {
-        id: chooser
-        objectName: "repositoryChooser"
-        x: 0
-        y: 0
-        width: root.chooserWidth
-        height: root.footerTop
-        open: root.chooserOpen
-        enabled: theState.repositoryEnabled
-        onClickedHeadLine: theState.onClickedHeadLine()
-        onClickedItem: {
-            if (typeof theState.onRepositoryItemSelected === "function")
-                theState.onRepositoryItemSelected(index)
-        }
-        onPickedAt: headLine.animateFrom(Qt.point(point.x - root.chooserWidth, point.y))
-    }
-
-    // Drag handle between the chooser and the action area.
-    Item {
-        id: chooserHandle
-        objectName: "chooserHandle"
-        x: root.chooserWidth - width / 2
-        y: 0
-        width: 8 * root.dpr
-        height: root.footerTop
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.SplitHCursor
-            property real pressX: 0
-            onPressed: pressX = mouse.x
-            onPositionChanged: {
-                var wanted = chooserHandle.x + width / 2 + mouse.x - pressX
-                root.leftAreaWidth = root.clamp(wanted, root.chooserMinimum, root.chooserMaximum)
-            }
-        }
-    }
-
     Footer {
         id: footer
         objectName: "footer"
@@ -257,6 +264,7 @@ Window {
     Item {
         id: footerHandle
         objectName: "footerHandle"
+        z: 1
         x: 0
         y: root.footerTop - height / 2
         width: root.width

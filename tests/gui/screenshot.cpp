@@ -21,19 +21,6 @@
 
 namespace {
 
-// Remembers `path` as the only repository of the list, loaded at start.
-void rememberRepository(const QString &path, bool expanded)
-{
-    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
-    QSettings settings;
-    settings.beginWriteArray(QStringLiteral("projects"), 1);
-    settings.setArrayIndex(0);
-    settings.setValue(QStringLiteral("localURL"), url);
-    settings.setValue(QStringLiteral("expanded"), expanded);
-    settings.endArray();
-    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
-}
-
 // A project with a published history of three commits and one changed file.
 void makeOverviewRepository()
 {
@@ -47,7 +34,7 @@ void makeOverviewRepository()
     work.addRemote(QStringLiteral("origin"), origin.path());
     work.write(QStringLiteral("src/main.c"),
                "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // A project with one submodule, expanded in the chooser.
@@ -58,7 +45,7 @@ void makeChooserRepository()
     testsupport::ScratchRepo app(QStringLiteral("application"));
     app.commitFile(QStringLiteral("app.c"), "int app;\n", QStringLiteral("Application"));
     app.submodule(library.path(), QStringLiteral("external/library"));
-    rememberRepository(app.path(), true);
+    testsupport::rememberRepository(app.path(), true);
 }
 
 // A repository with some C code and the footer's terminal open on it, running a plain bash.
@@ -70,7 +57,7 @@ void makeTerminalRepository()
                     "    const char *name = argc > 1 ? argv[1] : \"world\";\n    for (int i = 0; i < 3; ++i)\n"
                     "        printf(\"hello, %s %d\\n\", name, i);\n    return 0;\n}\n",
                     QStringLiteral("Add the program"));
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
     QSettings settings;
     settings.setValue(QStringLiteral("footerOpen"), true);
     settings.setValue(QStringLiteral("footerHandlePos"), 260);
@@ -116,7 +103,7 @@ void makeCommitRepository()
                "fourth 🚀 line\nfifth line, changed\n");
     work.write(QStringLiteral("src/main.c"), "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
     work.write(QStringLiteral("TODO"), "write the manual\n");
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // A published project for the remote views: behind its remote for "update", diverged with
@@ -150,7 +137,7 @@ void makeRemoteRepository(const QString &scene)
     if (scene == QLatin1String("push"))
         work.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("backup"),
                   QStringLiteral("ssh://git@backup.example.org/team/lorvane-demo.git")});
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // The overview's project with a feature branch of two commits, another branch on the
@@ -171,7 +158,7 @@ void makeBranchRepository()
     work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("feature/login")});
     work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     work.git({QStringLiteral("branch"), QStringLiteral("bugfix/crash")});
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // Settings and repositories a scene needs before the program starts.
