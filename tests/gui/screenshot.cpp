@@ -381,6 +381,10 @@ int main(int argc, char **argv)
         bootstrap.state()->setMainStateOverride(AppState::MainStateScanning);
     }
     QTest::qWait(400);
+    // The control column's slide is over (a slow software renderer may lag behind).
+    QQuickItem *column = testsupport::findItem(window, QStringLiteral("controlColumn"));
+    if (!QTest::qWaitFor([column] { return !column || !column->isVisible() || qFuzzyIsNull(column->x()); }, 3000))
+        qWarning("The control column is still moving.");
     // The window's own grab renders at the device pixel ratio; the screen grab is the
     // fallback for platforms where the former answers nothing.
     QImage image = window->grabWindow();
