@@ -262,7 +262,8 @@ Item {
                     id: branchInput
                     objectName: "commitBranchInput"
                     inputObjectName: "commitBranchText"
-                    width: parent.width * 0.45
+                    // What the two check boxes leave (they keep their whole labels at any scale).
+                    width: Math.max(120 * Scaling.dpr, parent.width - branchBox.width - amendBox.width - 2 * parent.spacing)
                     anchors.verticalCenter: parent.verticalCenter
                     defaultText: "Branchname to create for first commit"
                     enabled: branchBox.checked

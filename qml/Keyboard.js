@@ -35,3 +35,12 @@ function cycle(items, step) {
     var next = at < 0 ? (step > 0 ? 0 : shown.length - 1) : (at + step + shown.length) % shown.length
     shown[next].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
 }
+
+// Gives the keyboard back when a box or an overlay closes: to `item`, the control that had
+// it before, while that can still take it, else to `fallback`. (A hidden item keeps the
+// focus otherwise, and Tab goes nowhere.)
+function giveBack(item, fallback) {
+    var target = item && item.visible && item.enabled ? item : fallback
+    if (target)
+        target.forceActiveFocus()
+}

@@ -32,6 +32,8 @@ FocusScope {
     }
     TextInput {
         id: input
+        // Named after the field unless the user of the field names it.
+        objectName: lineInput.objectName !== "" ? lineInput.objectName + "Text" : ""
         anchors.fill: parent
         anchors.leftMargin: 6 * Scaling.dpr
         anchors.rightMargin: 6 * Scaling.dpr

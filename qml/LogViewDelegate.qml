@@ -68,8 +68,12 @@ Rectangle {
         spacing: 4 * Scaling.dpr
 
         Item {
+            id: titleRow
+            // Many labels (or large text) would leave the title no room: they go below it then.
+            readonly property bool labelsBelow: labels.width > (width - idText.width) / 2
             width: parent.width
             height: Math.max(idText.height, titleText.height)
+                    + (labelsBelow && labels.width > 0 ? labels.height + 4 * Scaling.dpr : 0)
             CommitId {
                 id: idText
                 objectName: "logCommitId"
@@ -81,8 +85,8 @@ Rectangle {
                 objectName: "logTitle"
                 anchors.left: idText.right
                 anchors.leftMargin: 10 * Scaling.dpr
-                anchors.right: labels.left
-                anchors.rightMargin: 8 * Scaling.dpr
+                anchors.right: titleRow.labelsBelow ? parent.right : labels.left
+                anchors.rightMargin: titleRow.labelsBelow ? 0 : 8 * Scaling.dpr
                 text: delegate.title
                 textFormat: Text.StyledText
                 elide: Text.ElideRight
@@ -92,6 +96,7 @@ Rectangle {
             Row {
                 id: labels
                 anchors.right: parent.right
+                y: titleRow.labelsBelow ? Math.max(idText.height, titleText.height) + 4 * Scaling.dpr : 0
                 spacing: 4 * Scaling.dpr
                 Repeater {
                     model: delegate.refs !== null && delegate.refs.valid ? delegate.refs.object : 0

@@ -1,5 +1,7 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // Shows notifications and questions over the window ("messageBox"), one at a time: what is
 // asked while a box is up waits for its turn, oldest first. Each question returns a fresh
@@ -14,6 +16,15 @@ Item {
     // Boxes asked for while another is up, oldest first.
     property var waiting: []
     visible: open
+    // Where the keyboard goes when the last box closes and what had it before is gone.
+    property Item fallbackFocus: null
+    property Item focusBefore: null
+    onOpenChanged: {
+        if (open)
+            focusBefore = Window.activeFocusItem
+        else
+            Keyboard.giveBack(focusBefore, fallbackFocus)
+    }
 
     Component {
         id: answerComponent

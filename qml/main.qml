@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import Qt.labs.settings 1.0
 import tarnholt 1.0
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // The root window: chooser on the left, head line and action area on the right, footer
 // at the bottom; message boxes and the help overlay above everything.
@@ -66,10 +67,16 @@ Window {
                                                 : clamp(footerHandlePos, footerMinimum, footerMaximum)
     }
     function clearVersionSelection() { footer.clearVersionSelection() }
+    // The overlay takes the keyboard while shown and gives it back when it goes.
+    property Item focusBeforeOverlay: null
     function toggleHelpOverlay() {
-        showHelpOverlay = !showHelpOverlay
         if (!showHelpOverlay)
+            focusBeforeOverlay = activeFocusItem
+        showHelpOverlay = !showHelpOverlay
+        if (!showHelpOverlay) {
             clearVersionSelection()
+            Keyboard.giveBack(focusBeforeOverlay, background)
+        }
     }
 
     Component.onCompleted: {
@@ -82,6 +89,7 @@ Window {
     // A click on the empty background takes the keyboard focus from inputs (so the window's
     // shortcuts apply again) and clears the version selection.
     MouseArea {
+        id: background
         objectName: "background"
         anchors.fill: parent
         onPressed: forceActiveFocus()
@@ -288,6 +296,7 @@ Window {
         id: messageBox
         objectName: "messageBox"
         anchors.fill: parent
+        fallbackFocus: background
         z: open ? 2 : 0
     }
 

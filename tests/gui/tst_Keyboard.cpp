@@ -26,6 +26,8 @@ private slots:
     void cleanupTestCase();
     void tabOrder_data();
     void tabOrder();
+    void everyStopIsMarked_data();
+    void everyStopIsMarked();
     void logRowsMoveWithArrows();
     void openRepositoryAndDiscardWithKeys();
 
@@ -46,6 +48,10 @@ private:
     void focusBackground();
     QStringList walk(bool backwards);
     int visibleFocusMarks() const;
+    // After a box or overlay has gone, Tab still finds a control (the focus is not lost).
+    bool tabFindsAControl();
+    // The stops of `chain` that show no focus mark, or more than one.
+    QStringList unmarked(const QList<QQuickItem *> &chain);
 
     testsupport::WarningGuard *m_guard = nullptr;
     lorvane::Bootstrap *m_bootstrap = nullptr;
@@ -206,7 +212,6 @@ void TestKeyboard::tabOrder()
     showScene(scene);
     QQuickItem *start = window()->activeFocusItem();
     QStringList forward;
-    QStringList unmarked;
     const QList<QQuickItem *> chain = testsupport::tabChain(window());
     for (QQuickItem *item : chain)
         forward << testsupport::describe(item);
@@ -214,13 +219,8 @@ void TestKeyboard::tabOrder()
     forward = startingWith(forward, expected.value(0));
     QCOMPARE(forward, expected);
 
-    // Every stop shows where the keyboard is: one mark, or the text cursor of an input.
-    for (QQuickItem *item : chain) {
-        item->forceActiveFocus(Qt::TabFocusReason);
-        if (!isTextInput(item) && visibleFocusMarks() != 1)
-            unmarked << QStringLiteral("%1 (%2 marks)").arg(testsupport::describe(item)).arg(visibleFocusMarks());
-    }
-    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QStringLiteral(", "))));
+    const QStringList unmarkedStops = unmarked(chain);
+    QVERIFY2(unmarkedStops.isEmpty(), qPrintable(unmarkedStops.join(QStringLiteral(", "))));
 
     start->forceActiveFocus();
     QStringList backward = walk(true);
@@ -234,6 +234,71 @@ void TestKeyboard::tabOrder()
         state()->onCancelActiveAction();
         QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
     }
+}
+
+bool TestKeyboard::tabFindsAControl()
+{
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QQuickItem *focus = window()->activeFocusItem();
+    return focus && focus->activeFocusOnTab();
+}
+
+QStringList TestKeyboard::unmarked(const QList<QQuickItem *> &chain)
+{
+    // Every stop shows where the keyboard is: one mark, or the text cursor of an input.
+    QStringList out;
+    for (QQuickItem *item : chain) {
+        item->forceActiveFocus(Qt::TabFocusReason);
+        if (!isTextInput(item) && visibleFocusMarks() != 1)
+            out << QStringLiteral("%1 (%2 marks)").arg(testsupport::describe(item)).arg(visibleFocusMarks());
+    }
+    return out;
+}
+
+void TestKeyboard::everyStopIsMarked_data()
+{
+    QTest::addColumn<QString>("scene");
+    for (const char *scene : {"UpdateView", "PushView", "MergeView", "BranchView", "settingsPopup",
+                              "workflowChooser", "switchBranchPopup", "helpOverlay"})
+        QTest::newRow(scene) << QString::fromLatin1(scene);
+}
+
+// The other views and the popups: Tab reaches their controls, each with its mark.
+void TestKeyboard::everyStopIsMarked()
+{
+    QFETCH(QString, scene);
+    QObject *popup = window()->findChild<QObject *>(scene);
+    if (scene.endsWith(QLatin1String("View"))) {
+        QVERIFY(QMetaObject::invokeMethod(state(), qPrintable(QStringLiteral("onStart") + scene.chopped(4))));
+        QTRY_COMPARE(state()->mainState(), scene);
+        QTest::qWait(300); // the view's slide
+        focusBackground();
+    } else if (scene == QLatin1String("helpOverlay")) {
+        QTest::keyClick(window(), Qt::Key_F1);
+        QTRY_VERIFY(testsupport::findItem(window(), scene));
+    } else {
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+    }
+    const QList<QQuickItem *> chain = testsupport::tabChain(window());
+    QStringList names;
+    for (QQuickItem *item : chain)
+        names << testsupport::describe(item);
+    qInfo("Tab order (%s): %s", qPrintable(scene), qPrintable(names.join(QStringLiteral(" > "))));
+    const QStringList unmarkedStops = unmarked(chain);
+
+    if (scene.endsWith(QLatin1String("View"))) {
+        state()->onCancelActiveAction();
+    } else {
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!testsupport::findItem(window(), QStringLiteral("helpOverlay")));
+        QTRY_VERIFY(!popup || !popup->property("visible").toBool());
+    }
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    QVERIFY2(tabFindsAControl(), qPrintable(focusName()));
+    QVERIFY(chain.size() > 1);
+    QVERIFY2(unmarkedStops.isEmpty(), qPrintable(unmarkedStops.join(QStringLiteral(", "))));
 }
 
 // The commits of the overview are one stop: the arrows move the marked row, Return opens it.
@@ -332,6 +397,7 @@ void TestKeyboard::openRepositoryAndDiscardWithKeys()
     QTRY_VERIFY(focusName().startsWith(QLatin1String("messageBox")));
     QTest::keyClick(window(), Qt::Key_Y);
     QTRY_VERIFY(!box->property("open").toBool());
+    QVERIFY2(tabFindsAControl(), qPrintable(focusName()));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(second.git({"status", "--porcelain"})),
                               QStringLiteral(" M keep.txt\n"), 10000);
     QCOMPARE(second.read(QStringLiteral("drop.txt")), QByteArray("drop\n"));
