@@ -150,8 +150,6 @@ Window {
     ControlColumn {
         id: controlColumn
         objectName: "controlColumn"
-        // Above the action area while it slides.
-        z: 0.5
         readonly property bool shown: hasControls
                                       && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
         x: shown ? 0 : -width
@@ -259,6 +257,8 @@ Window {
     Footer {
         id: footer
         objectName: "footer"
+        // Above the chooser's column and what reaches below it.
+        z: 1
         x: 0
         y: root.footerTop
         width: root.width
