@@ -80,9 +80,7 @@ FocusScope {
             inputObjectName: "addRemoteNameInput"
             width: parent.width
             defaultText: "origin"
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Name of the remote"
+            accessibleName: "Name of the remote"
             onAccepted: addressInput.forceActiveFocus()
         }
         Text { text: "Address:"; font.pixelSize: 13 * Scaling.dpr; color: Colors.darkText }
@@ -92,9 +90,7 @@ FocusScope {
             inputObjectName: "addRemoteAddressInput"
             width: parent.width
             defaultText: "https://example.org/project.git"
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Address of the remote"
+            accessibleName: "Address of the remote"
             onAccepted: balloon.add()
         }
         Row {

@@ -44,9 +44,7 @@ FocusScope {
                 objectName: "branchViewRange"
                 width: Math.max(200 * Scaling.dpr, view.width - 360 * Scaling.dpr)
                 defaultText: theState.branchViewRevisionRangeDefault
-                activeFocusOnTab: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Revision Range"
+                accessibleName: "Revision Range"
                 onAccepted: theState.setBranchViewRevisionRange(text)
                 Connections {
                     target: theState
@@ -66,6 +64,9 @@ FocusScope {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Clear revision range"
                 Keys.onReturnPressed: clearRange.clear()
+                Keys.onEnterPressed: clearRange.clear()
+                Keys.onSpacePressed: clearRange.clear()
+                Accessible.onPressAction: clearRange.clear()
                 function clear() {
                     rangeInput.text = ""
                     theState.setBranchViewRevisionRange("")
@@ -83,9 +84,7 @@ FocusScope {
                 visible: theState.hasSearchFeature
                 width: 160 * Scaling.dpr
                 defaultText: "Search"
-                activeFocusOnTab: true
-                Accessible.role: Accessible.EditableText
-                Accessible.name: "Search commits"
+                accessibleName: "Search commits"
                 property int hit: 0
                 onAccepted: if (view.logModel) hit = view.logModel.search(text, hit + 1)
             }
@@ -107,6 +106,7 @@ FocusScope {
         Accessible.role: Accessible.List
         Accessible.name: "Branches"
         Keys.onReturnPressed: if (currentIndex >= 0) view.choose(currentIndex)
+        Keys.onEnterPressed: if (currentIndex >= 0) view.choose(currentIndex)
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             objectName: "branchRow_" + model.display
@@ -115,8 +115,9 @@ FocusScope {
             radius: 3 * Scaling.dpr
             readonly property bool chosen: theState.branchViewSelected === model.display
             color: chosen ? Colors.greenBackgroundLight : (rowMouse.containsMouse ? "#dddcdc" : Colors.brightBackground)
-            border.color: branches.activeFocus && branches.currentIndex === index ? Colors.greenBorder : Colors.greyBorder
-            border.width: branches.activeFocus && branches.currentIndex === index ? 2 * Scaling.dpr : 1
+            border.color: Colors.greyBorder
+            border.width: 1
+            FocusFrame { anchors.margins: 0; visible: branches.activeFocus && branches.currentIndex === index }
             Accessible.role: Accessible.ListItem
             Accessible.name: model.display
             Text {
@@ -153,6 +154,9 @@ FocusScope {
         spacing: 3 * Scaling.dpr
         model: view.logModel
         boundsBehavior: Flickable.StopAtBounds
+        // The commit row the keyboard is on, and whether it is there (LogKeys has the focus).
+        property int keyRow: 0
+        property bool rowsFocused: false
         ScrollBar.vertical: ScrollBar {}
 
         header: Column {
@@ -195,9 +199,14 @@ FocusScope {
                 font.pixelSize: 15 * Scaling.dpr
                 color: Colors.brightText
             }
+            LogKeys {
+                objectName: "branchViewLog"
+                list: commits
+            }
         }
 
         delegate: LogViewDelegate {
+            marked: index === commits.keyRow && commits.rowsFocused
             width: commits.width
             logModel: view.logModel
             row: index

@@ -23,6 +23,10 @@ Column {
     property int maxChanges: 1
     readonly property int roleOpen: 258
     readonly property bool idle: !theState.hasActiveAction
+    // Up and Down ask the list for the file above or below.
+    signal moveFocus(int step)
+
+    function focusBar() { bar.forceActiveFocus(Qt.TabFocusReason) }
 
     function toggleChecker() {
         if (!idle)
@@ -56,14 +60,17 @@ Column {
         height: 26 * Scaling.dpr
         color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
         radius: 3 * Scaling.dpr
-        border.color: activeFocus ? "#2a6fd6" : "transparent"
-        border.width: 2 * Scaling.dpr
         activeFocusOnTab: true
         Accessible.role: Accessible.ListItem
         Accessible.name: fileRow.path
+        Accessible.description: "Return opens the diff, Space stages, the menu key opens the file's menu"
         Keys.onReturnPressed: fileRow.toggleOpen()
+        Keys.onEnterPressed: fileRow.toggleOpen()
         Keys.onSpacePressed: fileRow.toggleChecker()
         Keys.onMenuPressed: fileRow.openMenu(-1, -1, -1, bar, 0, bar.height)
+        Keys.onUpPressed: fileRow.moveFocus(-1)
+        Keys.onDownPressed: fileRow.moveFocus(1)
+        FocusFrame { anchors.margins: 0 }
 
         MouseArea {
             id: mouse
@@ -237,6 +244,8 @@ Column {
                 readOnly: true
                 selectByMouse: true
                 persistentSelection: true
+                // Shift and the arrow keys select a range, as the mouse does.
+                selectByKeyboard: true
                 activeFocusOnTab: true
                 wrapMode: TextEdit.NoWrap
                 font.family: theState.fixedFont()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // The files of one diff model in the commit view.
 Column {
@@ -7,10 +8,20 @@ Column {
     property var diffModel: null
     property string kind: "plain"
     spacing: 3 * Scaling.dpr
+    Accessible.role: Accessible.List
+    Accessible.name: "Changed files"
 
     Repeater {
+        id: files
         model: list.diffModel
         delegate: CommitFileDelegate {
+            onMoveFocus: {
+                var next = files.itemAt(index + step)
+                if (next) {
+                    next.focusBar()
+                    Keyboard.reveal(next)
+                }
+            }
             width: list.width
             kind: list.kind
             diffModel: list.diffModel

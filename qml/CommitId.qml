@@ -27,6 +27,10 @@ Text {
                              + "replace it with the " + type + " text?", function(yes) { if (yes) start() })
     }
 
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Commit ID " + text
+    function openMenu() { menu.createObject(commitId).popup(commitId, 0, commitId.height) }
+
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton

@@ -34,24 +34,16 @@ Popup {
                 width: parent.width - closeIcon.width
                 wrapMode: Text.Wrap
             }
-            FontIcon {
+            IconButton {
                 id: closeIcon
                 objectName: popup.objectName + "Close"
                 anchors.right: parent.right
                 anchors.top: parent.top
                 text: FontAwesome.Icon.times_circle
                 size: 20
-                color: activeFocus ? "#2a6fd6" : Colors.darkText
-                activeFocusOnTab: true
-                Accessible.role: Accessible.Button
-                Accessible.name: "Close"
-                Keys.onReturnPressed: popup.close()
-                Keys.onSpacePressed: popup.close()
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4 * Scaling.dpr
-                    onClicked: popup.close()
-                }
+                color: Colors.darkText
+                name: "Close"
+                onClicked: popup.close()
             }
         }
         Column {

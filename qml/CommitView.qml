@@ -21,6 +21,8 @@ Item {
     signal needUserData()
 
     function focusForm() { titleInput.forceActiveFocus() }
+    // Shown again (the view is made once): the form takes the keyboard once more.
+    onVisibleChanged: if (visible) Qt.callLater(focusForm)
     function commit() {
         theState.commitTitle = titleInput.text
         theState.commitBody = bodyInput.text
@@ -78,7 +80,7 @@ Item {
             Row {
                 visible: view.merging
                 spacing: 10 * Scaling.dpr
-                FocusButton {
+                GuideButton {
                     objectName: "abortMerge"
                     visible: typeof theState.abortMerge === "function"
                     text: "Abort Merge"
@@ -119,13 +121,13 @@ Item {
                             font.pixelSize: 16 * Scaling.dpr
                             color: Colors.brightText
                         }
-                        FocusButton {
+                        GuideButton {
                             objectName: "stageAll"
                             text: "Stage all"
                             enabled: view.idle && view.hasWorkDir
                             onClicked: theState.addAllFiles(view.workDirModel)
                         }
-                        FocusButton {
+                        GuideButton {
                             objectName: "discardAll"
                             text: "Discard all"
                             enabled: view.idle && view.hasWorkDir
@@ -163,7 +165,7 @@ Item {
                             font.pixelSize: 16 * Scaling.dpr
                             color: Colors.brightText
                         }
-                        FocusButton {
+                        GuideButton {
                             objectName: "unstageAll"
                             text: "Unstage all"
                             enabled: view.idle && view.hasStaged
@@ -189,19 +191,19 @@ Item {
                     font.pixelSize: 16 * Scaling.dpr
                     color: Colors.brightText
                 }
-                FocusButton {
+                GuideButton {
                     objectName: "plainStageAll"
                     text: "Stage all"
                     enabled: view.idle
                     onClicked: theState.addAllFiles(view.diffModel)
                 }
-                FocusButton {
+                GuideButton {
                     objectName: "plainDiscardAll"
                     text: "Discard all"
                     enabled: view.idle
                     onClicked: theState.discardChangesSafe(".", false)
                 }
-                FocusButton {
+                GuideButton {
                     objectName: "plainUnstageAll"
                     visible: view.hasStaged
                     text: "Unstage all"
@@ -261,7 +263,7 @@ Item {
                 color: Colors.darkText
                 TapHandler { onTapped: titleInput.forceActiveFocus() }
             }
-            FocusButton {
+            GuideButton {
                 id: collapsedCommit
                 objectName: "collapsedCommitButton"
                 text: theState.amendCommit ? "Amend" : "Commit"
@@ -303,14 +305,13 @@ Item {
                         id: branchInput
                         objectName: "commitBranchInput"
                         inputObjectName: "commitBranchText"
-                        width: parent.width * 0.45
+                        // What the two check boxes leave (they keep their whole labels at any scale).
+                        width: Math.max(120 * Scaling.dpr, parent.width - branchBox.width - amendBox.width - 2 * parent.spacing)
                         anchors.verticalCenter: parent.verticalCenter
                         defaultText: "Branchname to create for first commit"
                         enabled: branchBox.checked
                         text: theState.commitBranch
-                        activeFocusOnTab: true
-                        Accessible.role: Accessible.EditableText
-                        Accessible.name: "Branch name"
+                        accessibleName: "Branch name"
                         onTextChanged: if (text !== theState.commitBranch) theState.commitBranch = text
                         onAccepted: view.commit()
                         KeyNavigation.left: branchBox
@@ -340,10 +341,8 @@ Item {
                     width: parent.width
                     defaultText: "Description"
                     focus: true
-                    activeFocusOnTab: true
                     text: theState.commitTitle
-                    Accessible.role: Accessible.EditableText
-                    Accessible.name: "Commit title"
+                    accessibleName: "Commit title"
                     onTextChanged: if (text !== theState.commitTitle) theState.commitTitle = text
                     onAccepted: view.commit()
                     KeyNavigation.up: branchBox
@@ -366,11 +365,14 @@ Item {
                         Accessible.name: "Commit body"
                         background: Rectangle {
                             color: "#ffffff"
-                            border.color: bodyInput.activeFocus ? Colors.greenBorder : Colors.greyBorder
+                            border.color: bodyInput.activeFocus ? Colors.focusMark : Colors.greyBorder
                             border.width: bodyInput.activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
                         }
                         onTextChanged: if (text !== theState.commitBody) theState.commitBody = text
                         onActiveFocusChanged: if (!activeFocus) theState.commitBody = text
+                        // Tab moves on as everywhere else: a message has no use for tab characters.
+                        Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                         // Up from the first line goes to the title.
                         Keys.onUpPressed: {
                             if (cursorRectangle.y < font.pixelSize)
@@ -399,7 +401,7 @@ Item {
                 }
                 Row {
                     spacing: 10 * Scaling.dpr
-                    FocusButton {
+                    GuideButton {
                         objectName: "commitButton"
                         text: theState.amendCommit ? "Amend" : "Commit"
                         guideActive: true

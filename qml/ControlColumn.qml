@@ -102,7 +102,7 @@ Rectangle {
     }
 
     // The settings popup (identity, SSH key); not while the chooser is open.
-    FontIcon {
+    IconButton {
         objectName: "controlSettings"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -111,16 +111,8 @@ Rectangle {
         enabled: theState.chooserState !== "open"
         text: "\uf013"
         size: 22
-        color: activeFocus ? "#2a6fd6" : Colors.darkText
-        activeFocusOnTab: true
-        Accessible.role: Accessible.Button
-        Accessible.name: "Settings"
-        Keys.onReturnPressed: column.openSettings()
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -4 * Scaling.dpr
-            enabled: parent.enabled
-            onClicked: column.openSettings()
-        }
+        color: Colors.darkText
+        name: "Settings"
+        onClicked: column.openSettings()
     }
 }

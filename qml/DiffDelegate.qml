@@ -19,6 +19,14 @@ Column {
     property bool submodule: false
     property bool isNew: false
     property int maxChanges: 1
+    // The row the keyboard is on in its list.
+    property bool marked: false
+
+    function toggle() {
+        if (diffModel)
+            diffModel.setRoleData(row, DiffModel.DiffModelRoleOpen, !open)
+    }
+    function openMenu() { fileMenu.createObject(bar, {owner: delegate}).popup(bar, 0, bar.height) }
 
     spacing: 0
 
@@ -29,6 +37,9 @@ Column {
         height: 26 * Scaling.dpr
         color: mouse.containsMouse ? "#e2e1e1" : Colors.brightBackground
         radius: 3 * Scaling.dpr
+        Accessible.role: Accessible.ListItem
+        Accessible.name: delegate.path
+        FocusFrame { visible: delegate.marked }
 
         FontIcon {
             id: openIcon
@@ -104,12 +115,10 @@ Column {
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
-                if (mouse.button === Qt.RightButton) {
+                if (mouse.button === Qt.RightButton)
                     fileMenu.createObject(bar, {owner: delegate}).popup()
-                    return
-                }
-                if (delegate.diffModel)
-                    delegate.diffModel.setRoleData(delegate.row, DiffModel.DiffModelRoleOpen, !delegate.open)
+                else
+                    delegate.toggle()
             }
         }
         Component {

@@ -1,16 +1,39 @@
 import QtQuick 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 
-// The changed files of a diff model, each with its diff when opened.
+// The changed files of a diff model, each with its diff when opened. One stop of the Tab
+// chain: the arrow keys move through the files, Return opens or closes one, the menu key
+// opens its menu.
 Column {
     id: display
     property var diffModel: null
+    // The file the keyboard is on.
+    property int current: 0
     spacing: 3 * Scaling.dpr
 
+    activeFocusOnTab: files.count > 0
+    Accessible.role: Accessible.List
+    Accessible.name: "Changed files"
+    function row() { return files.itemAt(Math.min(current, files.count - 1)) }
+    function move(step) {
+        current = Math.max(0, Math.min(files.count - 1, current + step))
+        Keyboard.reveal(row())
+    }
+    onActiveFocusChanged: if (activeFocus) move(0)
+    Keys.onUpPressed: move(-1)
+    Keys.onDownPressed: move(1)
+    Keys.onReturnPressed: if (row()) row().toggle()
+    Keys.onEnterPressed: if (row()) row().toggle()
+    Keys.onSpacePressed: if (row()) row().toggle()
+    Keys.onMenuPressed: if (row()) row().openMenu()
+
     Repeater {
+        id: files
         model: display.diffModel
         delegate: DiffDelegate {
             width: display.width
+            marked: display.activeFocus && index === display.current
             diffModel: display.diffModel
             row: index
             path: model.path !== undefined ? String(model.path) : ""

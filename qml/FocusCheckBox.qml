@@ -11,12 +11,5 @@ CheckBox {
     Accessible.name: text
     Keys.onReturnPressed: { toggle(); toggled() }
     Keys.onEnterPressed: { toggle(); toggled() }
-    Rectangle {
-        anchors.fill: parent
-        color: "transparent"
-        visible: box.activeFocus
-        border.color: "#2a6fd6"
-        border.width: 2 * Scaling.dpr
-        radius: 3 * Scaling.dpr
-    }
+    FocusFrame { anchors.margins: 0 }
 }

@@ -95,12 +95,15 @@ Rectangle {
             anchors.leftMargin: 12 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10 * Scaling.dpr
-            FontIcon {
+            IconButton {
                 objectName: "terminalToggle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: footer.open ? FontAwesome.Icon.caret_down : FontAwesome.Icon.caret_right
                 color: footer.canToggle ? Colors.darkText : Colors.greyedText
                 size: 16
+                name: footer.open ? "Close the terminal" : "Open the terminal"
+                enabled: footer.canToggle
+                onClicked: footer.toggleOpen()
             }
             Text {
                 objectName: "statusLine"
@@ -109,6 +112,8 @@ Rectangle {
                 font.pixelSize: 16 * Scaling.dpr
                 color: Colors.darkText
                 elide: Text.ElideRight
+                Accessible.role: Accessible.StatusBar
+                Accessible.name: text
                 width: Math.min(implicitWidth, bar.width - versionRow.width - 80 * Scaling.dpr)
             }
         }
@@ -138,6 +143,13 @@ Rectangle {
                 font.pixelSize: 12 * Scaling.dpr
                 color: Colors.greyedText
                 selectionColor: Colors.greenBackgroundLight
+                // Reached by Tab; its menu (Copy) opens with the menu key.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
+                Accessible.name: "Version " + text
+                Keys.onMenuPressed: versionMenu.createObject(version).popup(version, 0, version.height)
+                FocusFrame {}
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
@@ -151,17 +163,14 @@ Rectangle {
                     }
                 }
             }
-            FontIcon {
+            IconButton {
                 objectName: "helpIcon"
                 anchors.verticalCenter: parent.verticalCenter
                 text: FontAwesome.Icon.question_circle
                 size: 20
                 color: Colors.darkText
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -4 * Scaling.dpr
-                    onClicked: footer.toggleHelp()
-                }
+                name: "Help"
+                onClicked: footer.toggleHelp()
             }
         }
     }

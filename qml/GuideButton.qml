@@ -41,16 +41,7 @@ Rectangle {
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
     Keys.onSpacePressed: button.clicked()
-    Rectangle {
-        objectName: "focusMark"
-        anchors.fill: parent
-        anchors.margins: -3 * Scaling.dpr
-        radius: button.radius + 3 * Scaling.dpr
-        color: "transparent"
-        border.color: Colors.focusMark
-        border.width: 2 * Scaling.dpr
-        visible: button.activeFocus
-    }
+    FocusFrame { radius: button.radius + 3 * Scaling.dpr }
 
     Item {
         id: iconBox

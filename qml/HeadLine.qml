@@ -63,6 +63,16 @@ Rectangle {
                 text: headLine.selected ? headLine.repositoryModel.selectionName : ""
                 font.pixelSize: 16 * Scaling.dpr
                 color: Colors.brightText
+                // Leaves the shown view for the overview.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.description: "Back to the overview"
+                Accessible.onPressAction: theState.onCancelActiveAction()
+                Keys.onReturnPressed: theState.onCancelActiveAction()
+                Keys.onEnterPressed: theState.onCancelActiveAction()
+                Keys.onSpacePressed: theState.onCancelActiveAction()
+                FocusFrame {}
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
@@ -92,7 +102,11 @@ Rectangle {
                     activeFocusOnTab: true
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: "Switch branch"
+                    Accessible.description: text
+                    Accessible.onPressAction: branchText.openMenu()
                     Keys.onReturnPressed: branchText.openMenu()
+                    Keys.onEnterPressed: branchText.openMenu()
+                    Keys.onSpacePressed: branchText.openMenu()
                     function openMenu() {
                         if (headLine.idle && theState.branchModel)
                             branchMenu.createObject(headLine).popup(branchText, 0, branchText.height)
@@ -145,9 +159,10 @@ Rectangle {
             }
         }
 
-        FontIcon {
+        IconButton {
             id: refreshIcon
             objectName: "headLineRefresh"
+            name: "Reload the repository"
             anchors.left: nameBlock.right
             anchors.leftMargin: 12 * Scaling.dpr
             anchors.verticalCenter: parent.verticalCenter
@@ -156,12 +171,8 @@ Rectangle {
             size: 18
             color: headLine.changed ? "#96ff56" : Colors.brightText
             rotating: theState.refreshing
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4 * Scaling.dpr
-                enabled: headLine.idle
-                onClicked: theState.startLoadRepository()
-            }
+            enabled: headLine.idle
+            onClicked: theState.startLoadRepository()
         }
         FontIcon {
             anchors.left: refreshIcon.right
@@ -179,23 +190,39 @@ Rectangle {
             spacing: 22 * Scaling.dpr
             visible: headLine.available
 
-            Column {
+            Item {
+                id: todo
                 objectName: "headLineTodo"
-                TapHandler {
-                    enabled: theState.mainState !== "Overview"
-                    onTapped: theState.onCancelActiveAction()
+                width: todoColumn.width
+                height: todoColumn.height
+                // Back to the overview, where the open tasks are listed.
+                function show() {
+                    if (theState.mainState !== "Overview")
+                        theState.onCancelActiveAction()
                 }
-                FontIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: FontAwesome.Icon.clipboard
-                    size: 18
-                    color: theState.haveThingsTodo === true ? "#96ff56" : Colors.brightText
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Todo"
-                    font.pixelSize: 11 * Scaling.dpr
-                    color: Colors.brightTextOpaque
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: "Todo"
+                Accessible.onPressAction: todo.show()
+                Keys.onReturnPressed: todo.show()
+                Keys.onEnterPressed: todo.show()
+                Keys.onSpacePressed: todo.show()
+                FocusFrame {}
+                TapHandler { onTapped: todo.show() }
+                Column {
+                    id: todoColumn
+                    FontIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: FontAwesome.Icon.clipboard
+                        size: 18
+                        color: theState.haveThingsTodo === true ? "#96ff56" : Colors.brightText
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Todo"
+                        font.pixelSize: 11 * Scaling.dpr
+                        color: Colors.brightTextOpaque
+                    }
                 }
             }
             StashControl { visible: headLine.has("saveStash") }
@@ -216,15 +243,8 @@ Rectangle {
                 Keys.onReturnPressed: openMenu()
                 Keys.onEnterPressed: openMenu()
                 Keys.onSpacePressed: openMenu()
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -3 * Scaling.dpr
-                    radius: 3 * Scaling.dpr
-                    color: "transparent"
-                    border.color: "#96ff56"
-                    border.width: Math.max(1, Scaling.dpr)
-                    visible: toolsButton.activeFocus
-                }
+                Accessible.onPressAction: openMenu()
+                FocusFrame {}
                 Column {
                     id: toolsColumn
                     FontIcon {
@@ -274,6 +294,7 @@ Rectangle {
 
         // The repository's workflow; choosing another one comes with the workflow settings.
         Item {
+            id: workflowButton
             objectName: "headLineWorkflow"
             anchors.left: actions.right
             anchors.leftMargin: 30 * Scaling.dpr
@@ -285,15 +306,13 @@ Rectangle {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: "Workflow"
-            Keys.onReturnPressed: if (headLine.idle) headLine.chooseWorkflow()
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -3 * Scaling.dpr
-                color: "transparent"
-                visible: parent.activeFocus
-                border.color: "#2a6fd6"
-                border.width: 2 * Scaling.dpr
-            }
+            Accessible.description: ["No workflow", "feature-branch", "git-flow", "dovira-vaz"][theState.workflow] || ""
+            function choose() { if (headLine.idle) headLine.chooseWorkflow() }
+            Accessible.onPressAction: choose()
+            Keys.onReturnPressed: choose()
+            Keys.onEnterPressed: choose()
+            Keys.onSpacePressed: choose()
+            FocusFrame {}
             MouseArea {
                 anchors.fill: parent
                 enabled: headLine.idle
@@ -335,15 +354,9 @@ Rectangle {
             Accessible.name: "Update available: open the download page"
             Keys.onReturnPressed: Qt.openUrlExternally(theState.downloadUrl)
             Keys.onEnterPressed: Qt.openUrlExternally(theState.downloadUrl)
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -3 * Scaling.dpr
-                radius: 3 * Scaling.dpr
-                color: "transparent"
-                border.color: "#9999ff"
-                border.width: Math.max(1, Scaling.dpr)
-                visible: updateLink.activeFocus
-            }
+            Keys.onSpacePressed: Qt.openUrlExternally(theState.downloadUrl)
+            Accessible.onPressAction: Qt.openUrlExternally(theState.downloadUrl)
+            FocusFrame {}
             MouseArea {
                 id: updateMouse
                 anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // A short guide over the whole window, with the log file and the version.
 Rectangle {
@@ -20,6 +21,18 @@ Rectangle {
         var path = theState.logFilePath.replace(/\\/g, "/")
         return (Qt.platform.os === "windows" ? "file:///" : "file://") + path
     }
+
+    // While shown it has the keyboard: Escape closes it, Tab goes round its links only
+    // (which are no stops of the window's chain, or Tab would lead out of the overlay).
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Help"
+    Keys.onEscapePressed: overlay.clicked()
+    readonly property var focusables: [chatLink, feedbackLink, logfileLink, closeText]
+    Keys.onTabPressed: Keyboard.cycle(focusables, 1)
+    Keys.onBacktabPressed: Keyboard.cycle(focusables, -1)
 
     MouseArea {
         anchors.fill: parent
@@ -65,46 +78,51 @@ Rectangle {
         }
         Row {
             spacing: 30 * Scaling.dpr
-            Text {
+            Link {
+                id: chatLink
                 objectName: "helpChatLink"
                 visible: overlay.chat !== ""
                 text: "<a href=\"" + overlay.chat + "\">Community chat</a>"
-                textFormat: Text.StyledText
-                linkColor: "#9999ff"
+                name: "Community chat"
                 font.pixelSize: 16 * Scaling.dpr
-                Accessible.role: Accessible.Link
-                Accessible.name: "Community chat"
                 onLinkActivated: Qt.openUrlExternally(overlay.chat)
             }
-            Text {
+            Link {
+                id: feedbackLink
                 objectName: "helpFeedbackLink"
                 visible: overlay.feedback !== ""
                 text: "<a href=\"" + overlay.feedback + "\">Send feedback</a>"
-                textFormat: Text.StyledText
-                linkColor: "#9999ff"
+                name: "Send feedback"
                 font.pixelSize: 16 * Scaling.dpr
-                Accessible.role: Accessible.Link
-                Accessible.name: "Send feedback"
                 onLinkActivated: Qt.openUrlExternally(overlay.feedback)
             }
         }
     }
     Text {
+        id: closeText
+        objectName: "helpClose"
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20 * Scaling.dpr
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Click to close the help overlay (F1 to reopen)"
         font.pixelSize: 20
         color: Colors.brightText
+        Accessible.role: Accessible.Button
+        Accessible.name: "Close the help overlay"
+        Accessible.onPressAction: overlay.clicked()
+        Keys.onReturnPressed: overlay.clicked()
+        Keys.onEnterPressed: overlay.clicked()
+        Keys.onSpacePressed: overlay.clicked()
+        FocusFrame {}
     }
-    Text {
+    Link {
+        id: logfileLink
         objectName: "openLogfile"
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 20 * Scaling.dpr
         text: "<a href=\"log\">Open Logfile</a>"
-        textFormat: Text.StyledText
-        linkColor: "#9999ff"
+        name: "Open Logfile"
         font.pixelSize: 14 * Scaling.dpr
         onLinkActivated: Qt.openUrlExternally(overlay.logFileUrl())
     }
@@ -115,5 +133,19 @@ Rectangle {
         text: theState.versionString
         font.pixelSize: 14 * Scaling.dpr
         color: Colors.brightTextOpaque
+    }
+
+    // A link of the overlay: opened by a click, or by Return once Tab has reached it.
+    component Link: Text {
+        property string name: ""
+        textFormat: Text.StyledText
+        linkColor: "#9999ff"
+        Accessible.role: Accessible.Link
+        Accessible.name: name
+        Accessible.onPressAction: linkActivated("")
+        Keys.onReturnPressed: linkActivated("")
+        Keys.onEnterPressed: linkActivated("")
+        Keys.onSpacePressed: linkActivated("")
+        FocusFrame {}
     }
 }

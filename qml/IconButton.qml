@@ -18,15 +18,7 @@ FontIcon {
     Keys.onEnterPressed: button.clicked()
     Keys.onSpacePressed: button.clicked()
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -button.hitMargin
-        radius: 3 * Scaling.dpr
-        color: "transparent"
-        border.color: Colors.focusMark
-        border.width: 2 * Scaling.dpr
-        visible: button.activeFocus
-    }
+    FocusFrame { anchors.margins: -button.hitMargin }
     MouseArea {
         anchors.fill: parent
         anchors.margins: -button.hitMargin

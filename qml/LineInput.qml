@@ -9,6 +9,8 @@ FocusScope {
     property alias echoMode: input.echoMode
     property alias readOnly: input.readOnly
     property alias inputObjectName: input.objectName
+    // Whether Tab stops here (off where a box walks its controls itself).
+    property alias tabStop: input.activeFocusOnTab
     property real fontSize: 14
     // What a screen reader calls the input; the placeholder text unless set.
     property string accessibleName: defaultText
@@ -23,12 +25,15 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         color: lineInput.enabled ? "#ffffff" : "#e4e3e3"
-        border.color: input.activeFocus ? Colors.greenBorder : Colors.greyBorder
-        border.width: Math.max(1, Scaling.dpr)
+        // The focus mark: a thicker frame in the focus colour.
+        border.color: input.activeFocus ? Colors.focusMark : Colors.greyBorder
+        border.width: input.activeFocus ? 2 * Scaling.dpr : Math.max(1, Scaling.dpr)
         radius: 2 * Scaling.dpr
     }
     TextInput {
         id: input
+        // Named after the field unless the user of the field names it.
+        objectName: lineInput.objectName !== "" ? lineInput.objectName + "Text" : ""
         anchors.fill: parent
         anchors.leftMargin: 6 * Scaling.dpr
         anchors.rightMargin: 6 * Scaling.dpr

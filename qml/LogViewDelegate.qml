@@ -18,6 +18,8 @@ Rectangle {
     property bool busy: false
     property var refs: null
     property var diffHolder: null
+    // The row the keyboard is on in its list.
+    property bool marked: false
 
     height: column.height + 12 * Scaling.dpr
     radius: 4 * Scaling.dpr
@@ -25,6 +27,11 @@ Rectangle {
     border.color: Colors.greyBorder
     border.width: Math.max(1, Scaling.dpr / 2)
     opacity: shadow ? 0.6 : 1
+    Accessible.role: Accessible.ListItem
+    Accessible.name: commitIdShort + " " + title
+
+    function openMenu() { idText.openMenu() }
+    FocusFrame { visible: delegate.marked }
 
     function toggle() {
         if (!logModel)
@@ -61,8 +68,12 @@ Rectangle {
         spacing: 4 * Scaling.dpr
 
         Item {
+            id: titleRow
+            // Many labels (or large text) would leave the title no room: they go below it then.
+            readonly property bool labelsBelow: labels.width > (width - idText.width) / 2
             width: parent.width
             height: Math.max(idText.height, titleText.height)
+                    + (labelsBelow && labels.width > 0 ? labels.height + 4 * Scaling.dpr : 0)
             CommitId {
                 id: idText
                 objectName: "logCommitId"
@@ -74,8 +85,8 @@ Rectangle {
                 objectName: "logTitle"
                 anchors.left: idText.right
                 anchors.leftMargin: 10 * Scaling.dpr
-                anchors.right: labels.left
-                anchors.rightMargin: 8 * Scaling.dpr
+                anchors.right: titleRow.labelsBelow ? parent.right : labels.left
+                anchors.rightMargin: titleRow.labelsBelow ? 0 : 8 * Scaling.dpr
                 text: delegate.title
                 textFormat: Text.StyledText
                 elide: Text.ElideRight
@@ -85,6 +96,7 @@ Rectangle {
             Row {
                 id: labels
                 anchors.right: parent.right
+                y: titleRow.labelsBelow ? Math.max(idText.height, titleText.height) + 4 * Scaling.dpr : 0
                 spacing: 4 * Scaling.dpr
                 Repeater {
                     model: delegate.refs !== null && delegate.refs.valid ? delegate.refs.object : 0
@@ -103,6 +115,8 @@ Rectangle {
                             font.pixelSize: 12 * Scaling.dpr
                             color: Colors.brightText
                         }
+                        Accessible.role: Accessible.ButtonMenu
+                        Accessible.name: ref.displayName
                         MouseArea {
                             objectName: "refLabel_" + parent.ref.displayName
                             anchors.fill: parent

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // Shows notifications and questions over the window ("messageBox"), one at a time: what is
 // asked while a box is up waits for its turn, oldest first. Each question returns a fresh
@@ -18,24 +19,30 @@ Item {
     // The item that had the keyboard focus before the first box: it gets it back when the
     // last box closes, so Escape and Tab go on working in the view below.
     property Item focusBefore: null
+    // Where the keyboard goes when neither that item nor the view on screen can take it.
+    property Item fallbackFocus: null
     // Closed with nothing of the window to return the focus to (the view changed meanwhile).
     signal focusLost()
     onOpenChanged: {
         if (open) {
-            var item = Window.window ? Window.window.activeFocusItem : null
+            var item = Window.activeFocusItem
             focusBefore = item !== null && !isInside(item) ? item : null
-        } else if (focusBefore !== null) {
-            // A button that the answer has hidden hands the focus to what holds it.
-            var target = focusBefore
-            while (target !== null && !(target.visible && target.enabled))
-                target = target.parent
-            if (target !== null)
-                target.forceActiveFocus()
-            focusBefore = null
+            return
         }
-        if (!open && (Window.window === null || Window.window.activeFocusItem === null
-                      || isInside(Window.window.activeFocusItem)))
+        // A button that the answer has hidden hands the focus to what holds it.
+        var target = focusBefore
+        while (target !== null && !(target.visible && target.enabled))
+            target = target.parent
+        focusBefore = null
+        if (target !== null)
+            target.forceActiveFocus()
+        if (!focusIsOutside())
             focusLost()
+        if (!focusIsOutside())
+            Keyboard.giveBack(null, fallbackFocus)
+    }
+    function focusIsOutside() {
+        return Window.activeFocusItem !== null && !isInside(Window.activeFocusItem)
     }
     function isInside(item) {
         for (var parentItem = item; parentItem !== null; parentItem = parentItem.parent) {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "Style"
+import "Keyboard.js" as Keyboard
 import "fonts/awesome/fontawesome.js" as FontAwesome
 
 // One notification or question: a title, the message and the buttons of its kind.
@@ -54,28 +55,11 @@ Rectangle {
     Keys.onEnterPressed: if (kind !== "question") box.finished(true, answerField.text)
     Keys.onEscapePressed: box.finished(kind === "error", "")
     // Tab and Shift+Tab go round the box's own controls only: the window behind waits.
-    function focusables() {
-        var all = [answerField, yesButton, noButton, cancelButton, okButton]
-        var list = []
-        for (var i = 0; i < all.length; ++i) {
-            if (all[i].visible)
-                list.push(all[i])
-        }
-        return list
-    }
-    function moveFocus(step) {
-        var list = focusables()
-        if (list.length === 0)
-            return
-        var at = -1
-        for (var i = 0; i < list.length; ++i) {
-            if (list[i].activeFocus)
-                at = i
-        }
-        list[(at + step + list.length) % list.length].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-    }
-    Keys.onTabPressed: moveFocus(1)
-    Keys.onBacktabPressed: moveFocus(-1)
+    // The box's controls are no stops of the window's chain (a control that takes Tab
+    // itself would lead out of the box); the box walks them round instead.
+    readonly property var focusables: [answerField, yesButton, noButton, cancelButton, okButton]
+    Keys.onTabPressed: Keyboard.cycle(focusables, 1)
+    Keys.onBacktabPressed: Keyboard.cycle(focusables, -1)
     Keys.onPressed: {
         if (kind !== "question" || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
             return
@@ -137,6 +121,7 @@ Rectangle {
     LineInput {
         id: answerField
         objectName: "messageBoxText"
+        tabStop: false
         visible: box.kind === "text"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -162,6 +147,7 @@ Rectangle {
         GuideButton {
             id: yesButton
             objectName: "messageBoxYes"
+            activeFocusOnTab: false
             visible: box.kind === "question"
             anchors.right: box.yesRight ? parent.right : noButton.left
             anchors.rightMargin: box.yesRight ? 0 : box.buttonSpacing
@@ -173,6 +159,7 @@ Rectangle {
         GuideButton {
             id: noButton
             objectName: "messageBoxNo"
+            activeFocusOnTab: false
             visible: box.kind === "question"
             anchors.right: box.yesRight ? yesButton.left : parent.right
             anchors.rightMargin: box.yesRight ? box.buttonSpacing : 0
@@ -184,6 +171,7 @@ Rectangle {
         GuideButton {
             id: cancelButton
             objectName: "messageBoxCancel"
+            activeFocusOnTab: false
             visible: box.kind === "text"
             anchors.right: okButton.left
             anchors.rightMargin: box.buttonSpacing
@@ -194,6 +182,7 @@ Rectangle {
         GuideButton {
             id: okButton
             objectName: "messageBoxOk"
+            activeFocusOnTab: false
             visible: box.kind !== "question"
             anchors.right: parent.right
             width: box.buttonWidth

@@ -15,8 +15,17 @@ Item {
             title: "Please choose a repository to open",
             folder: theState.lastFolder !== undefined ? theState.lastFolder : ""
         })
-        dialog.accepted.connect(function() { dialogItem.exec = false; dialogItem.accepted(String(dialog.fileUrl)) })
-        dialog.rejected.connect(function() { dialogItem.exec = false; dialogItem.rejected() })
+        // The answer goes out once the dialog has finished closing: what it starts may
+        // release the dialog, which still emits its own signals after these.
+        dialog.accepted.connect(function() {
+            var url = String(dialog.fileUrl)
+            dialogItem.exec = false
+            Qt.callLater(function() { dialogItem.accepted(url) })
+        })
+        dialog.rejected.connect(function() {
+            dialogItem.exec = false
+            Qt.callLater(function() { dialogItem.rejected() })
+        })
         dialog.open()
     }
 

@@ -44,6 +44,9 @@ ListView {
     // No row is current until the keyboard picks one: a current row below the fold would
     // scroll the open tasks out of view.
     currentIndex: -1
+    // The commit row the keyboard is on, and whether it is there (LogKeys has the focus).
+    property int keyRow: 0
+    property bool rowsFocused: false
     // The list keeps its first row in place when the header above it grows (a diff opened,
     // a task shown): a view the user has not scrolled stays at the top instead.
     property bool stayAtTop: true
@@ -94,10 +97,13 @@ ListView {
                 operation: "onStartCommit"
             }
             Row {
+                id: fetchTask
                 objectName: "taskFetch"
                 visible: overview.suggestFetch
+                width: parent.width
                 spacing: 10 * Scaling.dpr
                 FontIcon {
+                    id: fetchTaskIcon
                     anchors.verticalCenter: parent.verticalCenter
                     text: FontAwesome.Icon.clipboard
                     size: 18
@@ -105,11 +111,15 @@ ListView {
                 Text {
                     objectName: "taskFetchText"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, fetchTask.width - fetchTaskIcon.width - taskFetchButton.width
+                                                   - 2 * fetchTask.spacing)
+                    wrapMode: Text.Wrap
                     text: "It has been some time since you last checked your remote(s) please "
                     font.pixelSize: 15 * Scaling.dpr
                     color: Colors.brightText
                 }
                 FetchButton {
+                    id: taskFetchButton
                     objectName: "taskFetchButton"
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -183,10 +193,16 @@ ListView {
             text: "Commits of the remote branch:"
             font.pixelSize: 16 * Scaling.dpr
             color: Colors.brightText
+            // Inside the heading, so the column leaves no gap for it.
+            LogKeys {
+                objectName: "overviewLog"
+                list: overview
+            }
         }
     }
 
     delegate: LogViewDelegate {
+        marked: index === overview.keyRow && overview.rowsFocused
         width: overview.width - overview.leftMargin - overview.rightMargin
         logModel: overview.logModel
         row: index
@@ -202,13 +218,17 @@ ListView {
     }
 
     // A task: a clipboard icon, the sentence and, when the program offers it, the button.
+    // The sentence wraps where the view is narrow (large text), so the button stays in view.
     component Task: Row {
+        id: task
         property string text: ""
         property string buttonText: ""
         property string operation: ""
         readonly property bool offered: overview.has(operation)
+        width: parent.width
         spacing: 10 * Scaling.dpr
         FontIcon {
+            id: taskIcon
             anchors.verticalCenter: parent.verticalCenter
             text: FontAwesome.Icon.clipboard
             size: 18
@@ -216,11 +236,15 @@ ListView {
         Text {
             objectName: parent.objectName + "Text"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, task.width - taskIcon.width - (taskButton.visible ? taskButton.width : 0)
+                                           - 2 * task.spacing)
+            wrapMode: Text.Wrap
             text: parent.text + (parent.offered ? " Please start " : "")
             font.pixelSize: 15 * Scaling.dpr
             color: Colors.brightText
         }
         GuideButton {
+            id: taskButton
             objectName: parent.objectName !== "" ? parent.objectName + "Button" : ""
             anchors.verticalCenter: parent.verticalCenter
             visible: parent.offered

@@ -76,8 +76,8 @@ FocusScope {
                     height: 36 * Scaling.dpr
                     radius: 4 * Scaling.dpr
                     color: model.selected ? Colors.greenBackgroundLight : Colors.brightBackground
-                    border.color: activeFocus ? "#2b6fd6" : Colors.greyBorder
-                    border.width: (activeFocus ? 2 : 1) * Math.max(1, Scaling.dpr)
+                    border.color: Colors.greyBorder
+                    border.width: Math.max(1, Scaling.dpr)
                     activeFocusOnTab: true
                     Accessible.role: Accessible.CheckBox
                     Accessible.name: "Push to remote " + model.name
@@ -85,7 +85,10 @@ FocusScope {
                     Accessible.checked: model.selected
                     function toggle() { view.pushModel.setProperty(index, "selected", !model.selected) }
                     Keys.onReturnPressed: toggle()
+                    Keys.onEnterPressed: toggle()
                     Keys.onSpacePressed: toggle()
+                    Accessible.onToggleAction: toggle()
+                    FocusFrame {}
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
@@ -181,22 +184,18 @@ FocusScope {
                 font.pixelSize: 14 * Scaling.dpr
                 color: Colors.darkText
             }
-            CheckBox {
+            FocusCheckBox {
                 objectName: "pushSetUpstream"
                 text: "Set as upstream branch"
                 checked: view.pushModel !== null && view.pushModel.setUpstream
                 enabled: view.pushModel !== null && !view.pushModel.multipleRemotesSelected
                 onToggled: view.pushModel.setUpstream = checked
-                Accessible.name: text
-                Keys.onReturnPressed: toggle()
             }
-            CheckBox {
+            FocusCheckBox {
                 objectName: "pushIncludeTags"
                 text: "Include tags"
                 checked: view.pushModel !== null && view.pushModel.includeTags
                 onToggled: view.pushModel.includeTags = checked
-                Accessible.name: text
-                Keys.onReturnPressed: toggle()
             }
             ActionButton {
                 objectName: "pushButton"

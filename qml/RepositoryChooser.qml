@@ -39,14 +39,7 @@ Item {
         Keys.onReturnPressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
         Keys.onEnterPressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
         Keys.onSpacePressed: if (theState.repositoryEnabled) chooser.clickedHeadLine()
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: 2 * Scaling.dpr
-            color: "transparent"
-            border.color: Colors.focusMark
-            border.width: 2 * Scaling.dpr
-            visible: head.activeFocus
-        }
+        FocusFrame { anchors.margins: 2 * Scaling.dpr }
 
         FontIcon {
             id: triangle
@@ -164,6 +157,16 @@ Item {
                 readonly property bool topLevel: typeof model !== "undefined" && model !== null
                                                  && model._q_TreeView_ItemDepth === 0
                 height: 20 * Scaling.dpr + (topLevel && styleData.row > 0 ? 6 * Scaling.dpr : 0)
+                // The row the arrow keys are on, while the tree has the keyboard.
+                Rectangle {
+                    objectName: "focusMark"
+                    anchors.fill: parent
+                    anchors.topMargin: parent.height - 20 * Scaling.dpr
+                    color: "transparent"
+                    border.color: Colors.focusMark
+                    border.width: 2 * Scaling.dpr
+                    visible: tree.activeFocus && tree.__listView.currentIndex === styleData.row
+                }
             }
 
             itemDelegate: Item {

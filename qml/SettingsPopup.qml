@@ -37,9 +37,7 @@ CommitPopup {
             objectName: "settingsName"
             inputObjectName: "settingsNameText"
             width: popup.availableWidth - 80 * Scaling.dpr
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Name"
+            accessibleName: "Name"
             onAccepted: popup.close()
         }
         Text { text: "Email:"; font.pixelSize: 14 * Scaling.dpr; color: Colors.darkText }
@@ -48,9 +46,7 @@ CommitPopup {
             objectName: "settingsEmail"
             inputObjectName: "settingsEmailText"
             width: popup.availableWidth - 80 * Scaling.dpr
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Email"
+            accessibleName: "Email"
             onAccepted: popup.close()
         }
     }
@@ -74,13 +70,13 @@ CommitPopup {
     }
     Row {
         spacing: 10 * Scaling.dpr
-        FocusButton {
+        GuideButton {
             objectName: "settingsSshCopy"
             text: "Copy"
             enabled: theState.sshKey !== ""
             onClicked: clipboard.text = theState.sshKey
         }
-        FocusButton {
+        GuideButton {
             objectName: "settingsSshGenerate"
             text: "Generate"
             enabled: !theState.hasActiveAction

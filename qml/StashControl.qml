@@ -5,7 +5,7 @@ import "fonts/awesome/fontawesome.js" as FontAwesome
 
 // The stash of the head line: a briefcase, with a dot while something is stashed; its
 // menu saves, pops or clears.
-Column {
+Item {
     id: stash
     objectName: "headLineStash"
     readonly property bool hasStash: theState.hasStash === true
@@ -14,43 +14,46 @@ Column {
     activeFocusOnTab: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Stash"
+    Accessible.onPressAction: openMenu()
     Keys.onReturnPressed: openMenu()
+    Keys.onEnterPressed: openMenu()
     Keys.onSpacePressed: openMenu()
+    FocusFrame {}
+    width: content.width
+    height: content.height
 
     function openMenu() { menu.popup(stash, 0, stash.height) }
 
     TapHandler { onTapped: stash.openMenu() }
-    Item {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: icon.implicitWidth
-        height: icon.implicitHeight
-        FontIcon {
-            id: icon
-            text: FontAwesome.Icon.briefcase
-            size: 18
-            color: Colors.brightText
+    Column {
+        id: content
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: icon.implicitWidth
+            height: icon.implicitHeight
+            FontIcon {
+                id: icon
+                text: FontAwesome.Icon.briefcase
+                size: 18
+                color: Colors.brightText
+            }
+            Rectangle {
+                objectName: "stashDot"
+                visible: stash.hasStash
+                width: 7 * Scaling.dpr
+                height: width
+                radius: width / 2
+                color: "#96ff56"
+                x: parent.width - width / 2
+                y: -height / 3
+            }
         }
-        Rectangle {
-            objectName: "stashDot"
-            visible: stash.hasStash
-            width: 7 * Scaling.dpr
-            height: width
-            radius: width / 2
-            color: "#96ff56"
-            x: parent.width - width / 2
-            y: -height / 3
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Stash"
+            font.pixelSize: 11 * Scaling.dpr
+            color: Colors.brightTextOpaque
         }
-    }
-    Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Stash"
-        font.pixelSize: 11 * Scaling.dpr
-        color: Colors.brightTextOpaque
-    }
-    Rectangle {
-        width: parent.width
-        height: Math.max(1, 2 * Scaling.dpr)
-        color: stash.activeFocus ? "#ffffff" : "transparent"
     }
 
     Menu {

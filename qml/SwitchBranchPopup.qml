@@ -66,9 +66,7 @@ Popup {
             visible: popup.offerBranch
             width: parent.width
             defaultText: "new branch name"
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Create Branch"
+            accessibleName: "Create Branch"
         }
         Text {
             text: "Create Version:"
@@ -80,9 +78,7 @@ Popup {
             objectName: "switchBranchNewVersion"
             width: parent.width
             defaultText: "version tag"
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Create Version"
+            accessibleName: "Create Version"
         }
         Text {
             text: "Existing version tags for reference:"
@@ -117,6 +113,17 @@ Popup {
             activeFocusOnTab: true
             Accessible.role: Accessible.ComboBox
             Accessible.name: "Start from"
+            // The field a start is typed into (a commit id, say) carries the name too: it
+            // is what has the keyboard.
+            contentItem: TextField {
+                objectName: "switchBranchStartText"
+                text: startFrom.editText
+                font: startFrom.font
+                verticalAlignment: Text.AlignVCenter
+                selectByMouse: true
+                background: null
+                Accessible.name: "Start from"
+            }
             FocusFrame {}
         }
         Row {

@@ -26,6 +26,9 @@ ListView {
     }
 
     activeFocusOnTab: false
+    // The commit row the keyboard is on, and whether it is there (LogKeys has the focus).
+    property int keyRow: 0
+    property bool rowsFocused: false
     clip: true
     spacing: 3 * Scaling.dpr
     leftMargin: 20 * Scaling.dpr
@@ -110,9 +113,14 @@ ListView {
                 onClicked: theState.onStartMerge()
             }
         }
+        LogKeys {
+            objectName: "updateLog"
+            list: view
+        }
     }
 
     delegate: LogViewDelegate {
+        marked: index === view.keyRow && view.rowsFocused
         width: view.width - view.leftMargin - view.rightMargin
         logModel: view.logModel
         row: index

@@ -36,9 +36,7 @@ CommitPopup {
             objectName: "userDataName"
             inputObjectName: "userDataNameText"
             width: popup.availableWidth - 80 * Scaling.dpr
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Name"
+            accessibleName: "Name"
             onAccepted: popup.accept()
         }
         Text { text: "Email:"; font.pixelSize: 14 * Scaling.dpr; color: Colors.darkText }
@@ -47,9 +45,7 @@ CommitPopup {
             objectName: "userDataEmail"
             inputObjectName: "userDataEmailText"
             width: popup.availableWidth - 80 * Scaling.dpr
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Email"
+            accessibleName: "Email"
             onAccepted: popup.accept()
         }
     }
@@ -61,7 +57,7 @@ CommitPopup {
         font.pixelSize: 13 * Scaling.dpr
         color: Colors.darkText
     }
-    FocusButton {
+    GuideButton {
         objectName: "userDataOk"
         text: "Ok"
         guideActive: true

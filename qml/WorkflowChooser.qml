@@ -32,17 +32,10 @@ CommitPopup {
             Accessible.name: modelData
             onClicked: popup.chosen = index
             Keys.onReturnPressed: { popup.chosen = index; popup.apply() }
-            Rectangle {
-                anchors.fill: parent
-                color: "transparent"
-                visible: parent.activeFocus
-                border.color: "#2a6fd6"
-                border.width: 2 * Scaling.dpr
-                radius: 3 * Scaling.dpr
-            }
+            FocusFrame { anchors.margins: 0 }
         }
     }
-    FocusButton {
+    GuideButton {
         objectName: "workflowSet"
         text: "Set"
         guideActive: true

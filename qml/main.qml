@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import Qt.labs.settings 1.0
 import tarnholt 1.0
 import "Style"
+import "Keyboard.js" as Keyboard
 
 // The root window: chooser on the left, head line and action area on the right, footer
 // at the bottom; message boxes and the help overlay above everything.
@@ -66,10 +67,16 @@ Window {
                                                 : clamp(footerHandlePos, footerMinimum, footerMaximum)
     }
     function clearVersionSelection() { footer.clearVersionSelection() }
+    // The overlay takes the keyboard while shown and gives it back when it goes.
+    property Item focusBeforeOverlay: null
     function toggleHelpOverlay() {
-        showHelpOverlay = !showHelpOverlay
         if (!showHelpOverlay)
+            focusBeforeOverlay = activeFocusItem
+        showHelpOverlay = !showHelpOverlay
+        if (!showHelpOverlay) {
             clearVersionSelection()
+            Keyboard.giveBack(focusBeforeOverlay, background)
+        }
     }
 
     Component.onCompleted: {
@@ -82,10 +89,53 @@ Window {
     // A click on the empty background takes the keyboard focus from inputs (so the window's
     // shortcuts apply again) and clears the version selection.
     MouseArea {
+        id: background
         objectName: "background"
         anchors.fill: parent
         onPressed: forceActiveFocus()
         onClicked: root.clearVersionSelection()
+    }
+
+    // Declared in reading order, which is the order Tab visits them in: the chooser, the
+    // head line, the control column, the view and the footer. `z` keeps what covers what.
+    RepositoryChooser {
+        id: chooser
+        objectName: "repositoryChooser"
+        // Its tree unfolds over the control column.
+        z: 1
+        x: 0
+        y: 0
+        width: root.chooserWidth
+        height: root.footerTop
+        open: root.chooserOpen
+        enabled: theState.repositoryEnabled
+        onClickedHeadLine: theState.onClickedHeadLine()
+        onClickedItem: {
+            if (typeof theState.onRepositoryItemSelected === "function")
+                theState.onRepositoryItemSelected(index)
+        }
+        onPickedAt: headLine.animateFrom(Qt.point(point.x - root.chooserWidth, point.y))
+    }
+
+    // Drag handle between the chooser and the action area.
+    Item {
+        id: chooserHandle
+        objectName: "chooserHandle"
+        z: 1
+        x: root.chooserWidth - width / 2
+        y: 0
+        width: 8 * root.dpr
+        height: root.footerTop
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.SplitHCursor
+            property real pressX: 0
+            onPressed: pressX = mouse.x
+            onPositionChanged: {
+                var wanted = chooserHandle.x + width / 2 + mouse.x - pressX
+                root.leftAreaWidth = root.clamp(wanted, root.chooserMinimum, root.chooserMaximum)
+            }
+        }
     }
 
     HeadLine {
@@ -95,6 +145,20 @@ Window {
         y: 0
         width: root.width - x
         height: root.headLineHeight
+    }
+
+    ControlColumn {
+        id: controlColumn
+        objectName: "controlColumn"
+        readonly property bool shown: hasControls
+                                      && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
+        x: shown ? 0 : -width
+        y: root.headLineHeight
+        width: root.chooserWidth
+        height: root.footerTop - y
+        visible: shown || x > -width
+        Behavior on x { NumberAnimation { duration: 200 } }
+        onClickedButton: root.clearVersionSelection()
     }
 
     // Right of the control column: it takes the column's place while the column is out of view.
@@ -202,60 +266,11 @@ Window {
         }
     }
 
-    ControlColumn {
-        id: controlColumn
-        objectName: "controlColumn"
-        readonly property bool shown: hasControls
-                                      && (root.chooserOpen || (root.repositoryModel !== null && root.repositoryModel.hasSelection))
-        x: shown ? 0 : -width
-        y: root.headLineHeight
-        width: root.chooserWidth
-        height: root.footerTop - y
-        visible: shown || x > -width
-        Behavior on x { NumberAnimation { duration: 200 } }
-        onClickedButton: root.clearVersionSelection()
-    }
-
-    RepositoryChooser {
-        id: chooser
-        objectName: "repositoryChooser"
-        x: 0
-        y: 0
-        width: root.chooserWidth
-        height: root.footerTop
-        open: root.chooserOpen
-        enabled: theState.repositoryEnabled
-        onClickedHeadLine: theState.onClickedHeadLine()
-        onClickedItem: {
-            if (typeof theState.onRepositoryItemSelected === "function")
-                theState.onRepositoryItemSelected(index)
-        }
-        onPickedAt: headLine.animateFrom(Qt.point(point.x - root.chooserWidth, point.y))
-    }
-
-    // Drag handle between the chooser and the action area.
-    Item {
-        id: chooserHandle
-        objectName: "chooserHandle"
-        x: root.chooserWidth - width / 2
-        y: 0
-        width: 8 * root.dpr
-        height: root.footerTop
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.SplitHCursor
-            property real pressX: 0
-            onPressed: pressX = mouse.x
-            onPositionChanged: {
-                var wanted = chooserHandle.x + width / 2 + mouse.x - pressX
-                root.leftAreaWidth = root.clamp(wanted, root.chooserMinimum, root.chooserMaximum)
-            }
-        }
-    }
-
     Footer {
         id: footer
         objectName: "footer"
+        // Above the chooser's column and what reaches below it.
+        z: 1
         x: 0
         y: root.footerTop
         width: root.width
@@ -269,6 +284,7 @@ Window {
     Item {
         id: footerHandle
         objectName: "footerHandle"
+        z: 1
         x: 0
         y: root.footerTop - height / 2
         width: root.width
@@ -292,6 +308,7 @@ Window {
         id: messageBox
         objectName: "messageBox"
         anchors.fill: parent
+        fallbackFocus: background
         z: open ? 2 : 0
         onFocusLost: views.focusShownView()
     }

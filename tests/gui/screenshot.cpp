@@ -21,19 +21,6 @@
 
 namespace {
 
-// Remembers `path` as the only repository of the list, loaded at start.
-void rememberRepository(const QString &path, bool expanded)
-{
-    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
-    QSettings settings;
-    settings.beginWriteArray(QStringLiteral("projects"), 1);
-    settings.setArrayIndex(0);
-    settings.setValue(QStringLiteral("localURL"), url);
-    settings.setValue(QStringLiteral("expanded"), expanded);
-    settings.endArray();
-    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
-}
-
 // A project with a published history of three commits and one changed file.
 void makeOverviewRepository()
 {
@@ -47,7 +34,7 @@ void makeOverviewRepository()
     work.addRemote(QStringLiteral("origin"), origin.path());
     work.write(QStringLiteral("src/main.c"),
                "#include <stdio.h>\n\nint main(void)\n{\n    puts(\"hello\");\n    return 0;\n}\n");
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // A project with one submodule, expanded in the chooser.
@@ -58,7 +45,7 @@ void makeChooserRepository()
     testsupport::ScratchRepo app(QStringLiteral("application"));
     app.commitFile(QStringLiteral("app.c"), "int app;\n", QStringLiteral("Application"));
     app.submodule(library.path(), QStringLiteral("external/library"));
-    rememberRepository(app.path(), true);
+    testsupport::rememberRepository(app.path(), true);
 }
 
 // A repository with some C code and the footer's terminal open on it, running a plain bash.
@@ -70,7 +57,7 @@ void makeTerminalRepository()
                     "    const char *name = argc > 1 ? argv[1] : \"world\";\n    for (int i = 0; i < 3; ++i)\n"
                     "        printf(\"hello, %s %d\\n\", name, i);\n    return 0;\n}\n",
                     QStringLiteral("Add the program"));
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
     QSettings settings;
     settings.setValue(QStringLiteral("footerOpen"), true);
     settings.setValue(QStringLiteral("footerHandlePos"), 260);
@@ -118,7 +105,7 @@ void makeCommitRepository()
     work.write(QStringLiteral("TODO"), "write the manual\n");
     work.git({QStringLiteral("config"), QStringLiteral("guitool.Edit at line.cmd"), QStringLiteral("true $FILENAME $LINE")});
     work.git({QStringLiteral("config"), QStringLiteral("guitool.Edit at line.needsfile"), QStringLiteral("yes")});
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // A published project for the remote views: behind its remote for "update", diverged with
@@ -157,7 +144,7 @@ void makeRemoteRepository(const QString &wanted)
     if (wanted == QLatin1String("fetching"))
         work.git({QStringLiteral("config"), QStringLiteral("remote.origin.uploadpack"),
                   QStringLiteral("sleep 60; git-upload-pack")});
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // The overview's project with a feature branch of two commits, another branch on the
@@ -178,7 +165,7 @@ void makeBranchRepository()
     work.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("feature/login")});
     work.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     work.git({QStringLiteral("branch"), QStringLiteral("bugfix/crash")});
-    rememberRepository(work.path(), false);
+    testsupport::rememberRepository(work.path(), false);
 }
 
 // Settings and repositories a scene needs before the program starts.
@@ -422,6 +409,10 @@ int main(int argc, char **argv)
         bootstrap.state()->setMainStateOverride(AppState::MainStateScanning);
     }
     QTest::qWait(400);
+    // The control column's slide is over (a slow software renderer may lag behind).
+    QQuickItem *column = testsupport::findItem(window, QStringLiteral("controlColumn"));
+    if (!QTest::qWaitFor([column] { return !column || !column->isVisible() || qFuzzyIsNull(column->x()); }, 3000))
+        qWarning("The control column is still moving.");
     // The window's own grab renders at the device pixel ratio; the screen grab is the
     // fallback for platforms where the former answers nothing.
     QImage image = window->grabWindow();

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 namespace testsupport {
@@ -72,6 +74,18 @@ QString binDir()
 {
     const QString fromEnv = qEnvironmentVariable("LORVANE_BIN_DIR");
     return fromEnv.isEmpty() ? QStringLiteral(LORVANE_DEFAULT_BIN_DIR) : fromEnv;
+}
+
+void rememberRepository(const QString &path, bool expanded)
+{
+    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
+    QSettings settings;
+    settings.beginWriteArray(QStringLiteral("projects"), 1);
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("localURL"), url);
+    settings.setValue(QStringLiteral("expanded"), expanded);
+    settings.endArray();
+    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
 }
 
 }

@@ -20,6 +20,10 @@ QString makeTempDir(const QString &hint = QString());
 // Folder of the built executables (Lorvane, TermRelay, hooks).
 QString binDir();
 
+// Writes `path` into the settings store as the only repository of the list, the one
+// loaded at start (the application's identity must be set).
+void rememberRepository(const QString &path, bool expanded = false);
+
 }
 
 // Like QTEST_MAIN / QTEST_GUILESS_MAIN, with the environment isolated first.
