@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import Qt.labs.settings 1.0
 import "Style"
 
@@ -17,6 +18,15 @@ Item {
     readonly property bool stagingArea: (diffModel !== null && diffModel.hasPartly)
                                         || (!hasDiff && (hasStaged || hasWorkDir)) || theState.amendCommit
     readonly property bool idle: !theState.hasActiveAction
+    // The keyboard's item before the current one: tells whether Tab or Shift+Tab reached the
+    // folded form.
+    readonly property Item focusNow: Window.activeFocusItem
+    property Item focusLast: null
+    property Item focusBefore: null
+    onFocusNowChanged: {
+        focusBefore = focusLast
+        focusLast = focusNow
+    }
     // The commit form needs an identity first.
     signal needUserData()
 
@@ -273,6 +283,24 @@ Item {
                 onClicked: view.commit()
                 // Up opens the form at its title.
                 Keys.onUpPressed: titleInput.forceActiveFocus()
+                // Reached with Tab, the form opens at its first field; with Shift+Tab, at its
+                // Commit button.
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return
+                    // The window may tell of the move before or after this item does.
+                    var from = view.focusNow === collapsedCommit ? view.focusBefore : view.focusLast
+                    var backwards = from !== null && from === nextItemInFocusChain(true)
+                    // Moved once this focus change is complete, or the change ends here again.
+                    Qt.callLater(function() {
+                        if (!collapsedCommit.activeFocus)
+                            return
+                        if (backwards)
+                            fullCommit.forceActiveFocus(Qt.BacktabFocusReason)
+                        else
+                            branchBox.forceActiveFocus(Qt.TabFocusReason)
+                    })
+                }
             }
         }
         FocusScope {
@@ -402,6 +430,7 @@ Item {
                 Row {
                     spacing: 10 * Scaling.dpr
                     GuideButton {
+                        id: fullCommit
                         objectName: "commitButton"
                         text: theState.amendCommit ? "Amend" : "Commit"
                         guideActive: true

@@ -262,10 +262,11 @@ void TestCommitView::formFoldsIntoOneLine()
     row = item("commitFile:text.txt");
     QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     QTRY_VERIFY(item("collapsedCommitTitle"));
-    // From the keyboard: Up on the folded line's button opens the form at the title.
-    item("collapsedCommitButton")->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(window(), Qt::Key_Up);
-    QTRY_VERIFY(item("commitTitleText") && item("commitTitleText")->hasActiveFocus());
+    // From the keyboard: Tab on from the file rows opens the form at its first field.
+    row->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && item("collapsedCommitTitle"); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(item("commitBranchCheckBox") && item("commitBranchCheckBox")->hasActiveFocus());
     QVERIFY(!item("collapsedCommitTitle"));
     state()->setCommitTitle(QString());
 }
