@@ -174,6 +174,8 @@ public:
     void startCheckout(const QString &ref, const QString &path = QString(), const QStringList &options = {});
     void startFetch();
     void abortFetch();
+    // Finishes a fetch that was cancelled before it started as an aborted one, running nothing.
+    void skipFetch();
     bool fetchAborted() const { return m_fetchAborted; }
     void startUpdate(const QString &remote, const QString &mergeRef);
     void startMerge(const QString &ref);

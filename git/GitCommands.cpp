@@ -236,6 +236,14 @@ void Git::startFetch()
                     QString::asprintf("Git::startFetch(): failed to start 'git fetch --all'"));
 }
 
+void Git::skipFetch()
+{
+    m_lastError.clear();
+    m_fetchAborted = true;
+    // Ends later, as a started fetch would: after whoever asked has returned.
+    QMetaObject::invokeMethod(this, [this] { onFinishedFetch(0); }, Qt::QueuedConnection);
+}
+
 void Git::abortFetch()
 {
     m_fetchAborted = true;

@@ -16,10 +16,12 @@ void ActionFetch::start()
         onFinished(false);
         return;
     }
-    m_git->startFetch();
-    // Cancelled while it waited in the queue: it ends the way a running fetch is cancelled.
+    // Cancelled while it waited in the queue: it ends the way a running fetch is cancelled,
+    // without reaching any remote.
     if (m_abortWhenStarted)
-        m_git->abortFetch();
+        m_git->skipFetch();
+    else
+        m_git->startFetch();
 }
 
 void ActionFetch::abort()
