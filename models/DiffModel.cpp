@@ -628,8 +628,56 @@ void startListConflicts(GitEnvironment *environment, const QString &repositoryPa
     }
 }
 
+struct SharedStatus::State
+{
+    GitEnvironment *environment = nullptr;
+    QString repositoryPath;
+    bool started = false;
+    bool ended = false;
+    bool ok = false;
+    QList<ReadStatus::Entry> entries;
+    QList<QPair<QPointer<QObject>, Result>> waiting;
+    // Owns git's reader: the status goes on whichever of the asking models goes first.
+    QObject owner;
+};
+
+SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositoryPath)
+    : d(QSharedPointer<State>::create())
+{
+    d->environment = environment;
+    d->repositoryPath = repositoryPath;
+}
+
+void SharedStatus::request(QObject *context, const Result &result) const
+{
+    if (d->ended) {
+        result(d->ok ? &d->entries : nullptr);
+        return;
+    }
+    d->waiting.append({QPointer<QObject>(context), result});
+    if (d->started)
+        return;
+    d->started = true;
+    const QWeakPointer<State> weak = d;
+    runStatus(d->environment, d->repositoryPath, QStringList(), &d->owner, [weak](ReadStatus *status) {
+        const QSharedPointer<State> state = weak.toStrongRef();
+        if (!state)
+            return;
+        state->ended = true;
+        state->ok = status != nullptr;
+        if (status)
+            state->entries = status->entries();
+        const auto waiting = std::exchange(state->waiting, {});
+        for (const auto &waiter : waiting) {
+            if (waiter.first)
+                waiter.second(state->ok ? &state->entries : nullptr);
+        }
+    });
+}
+
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
-                        const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter)
+                        const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter,
+                        const SharedStatus &sharedStatus)
 {
     model->setDiffReadingCode([=](DiffModel *target, DiffModel::Done done) {
         // Status and diff both walk the whole working tree: run them side by side, and hand
@@ -679,15 +727,23 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             pass->statusDone = true;
             return;
         }
-        runStatus(environment, repositoryPath, QStringList(), target, [pass, finishIfDone](ReadStatus *status) {
-            if (status) {
-                pass->entries = status->entries();
+        auto statusRead = [pass, finishIfDone](const QList<ReadStatus::Entry> *entries) {
+            if (entries) {
+                pass->entries = *entries;
             } else {
                 qCritical("diff reading status failed: Unable to start git");
                 pass->ok = false;
             }
             pass->statusDone = true;
             finishIfDone();
+        };
+        if (sharedStatus.isShared()) {
+            sharedStatus.request(target, statusRead);
+            return;
+        }
+        runStatus(environment, repositoryPath, QStringList(), target, [statusRead](ReadStatus *status) {
+            const QList<ReadStatus::Entry> entries = status ? status->entries() : QList<ReadStatus::Entry>();
+            statusRead(status ? &entries : nullptr);
         });
     });
     if (forgetOpenState)

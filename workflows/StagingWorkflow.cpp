@@ -170,13 +170,16 @@ void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environ
     QStringList cached{QStringLiteral("--cached")};
     if (amending)
         cached << base;
+    // Both lists take the untracked files from one walk of the working tree.
+    const SharedStatus status(environment, repository);
     if (DiffModel *model = host->diffModel()) {
-        setDiffReadingCode(model, environment, repository, {base}, false, DiffModel::untrackedAndCheckFilter(repository));
+        setDiffReadingCode(model, environment, repository, {base}, false, DiffModel::untrackedAndCheckFilter(repository),
+                           status);
         model->startReadingDiff();
     }
     // The working tree against the index, as its single-file re-reads and the ranges staged from it.
     if (DiffModel *model = host->workDirDiffModel()) {
-        setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository));
+        setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository), status);
         model->startReadingDiff();
     }
     if (DiffModel *model = host->stagingDiffModel()) {
