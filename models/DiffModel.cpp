@@ -8,6 +8,7 @@
 #include "models/OpenStateProvider.h"
 #include "models/ReadDiff.h"
 
+#include <QCoreApplication>
 #include <QtDebug>
 
 #include <algorithm>
@@ -637,8 +638,6 @@ struct SharedStatus::State
     bool ok = false;
     QList<ReadStatus::Entry> entries;
     QList<QPair<QPointer<QObject>, Result>> waiting;
-    // Owns git's reader: the status goes on whichever of the asking models goes first.
-    QObject owner;
 };
 
 SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositoryPath)
@@ -658,11 +657,10 @@ void SharedStatus::request(QObject *context, const Result &result) const
     if (d->started)
         return;
     d->started = true;
-    const QWeakPointer<State> weak = d;
-    runStatus(d->environment, d->repositoryPath, QStringList(), &d->owner, [weak](ReadStatus *status) {
-        const QSharedPointer<State> state = weak.toStrongRef();
-        if (!state)
-            return;
+    // The status goes on whichever of the asking models goes first; the state stays until
+    // git ends, and the reader is released by itself afterwards.
+    const QSharedPointer<State> state = d;
+    runStatus(d->environment, d->repositoryPath, QStringList(), QCoreApplication::instance(), [state](ReadStatus *status) {
         state->ended = true;
         state->ok = status != nullptr;
         if (status)
