@@ -694,6 +694,13 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             if (!pass->diffDone || !pass->statusDone || !pass->conflictsDone)
                 return;
             if (guard && statusFilter) {
+                // The status names the conflicts too: no listing of the index of its own.
+                QSet<QByteArray> conflicts;
+                for (const ReadStatus::Entry &entry : qAsConst(pass->entries)) {
+                    if (ReadStatus::isUnmerged(entry))
+                        conflicts.insert(entry.path);
+                }
+                guard->applyConflicts(conflicts);
                 for (const ReadStatus::Entry &entry : qAsConst(pass->entries))
                     statusFilter(guard, entry);
             }
@@ -714,17 +721,18 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             done(false);
             return;
         }
-        startListConflicts(environment, repositoryPath, target,
-                           [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
-                               if (guard)
-                                   guard->applyConflicts(conflicts);
-                               pass->conflictsDone = true;
-                               finishIfDone();
-                           });
         if (!statusFilter) {
+            startListConflicts(environment, repositoryPath, target,
+                               [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
+                                   if (guard)
+                                       guard->applyConflicts(conflicts);
+                                   pass->conflictsDone = true;
+                                   finishIfDone();
+                               });
             pass->statusDone = true;
             return;
         }
+        pass->conflictsDone = true;
         auto statusRead = [pass, finishIfDone](const QList<ReadStatus::Entry> *entries) {
             if (entries) {
                 pass->entries = *entries;
