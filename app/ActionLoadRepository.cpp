@@ -10,6 +10,7 @@
 #include "workflows/StagingWorkflow.h"
 
 #include <QFile>
+#include <QTimer>
 
 ActionLoadRepository::ActionLoadRepository(AppState *state, Finish finish, bool reset, QObject *parent)
     : UserActionDeferrable(parent)
@@ -66,10 +67,23 @@ void ActionLoadRepository::start()
     // From here on only later switches of amending save or restore the commit form.
     m_state->commitWorkflow()->markAmendStateApplied();
     startReadingDiffs(m_path);
-    startReadingRefs();
-    if (m_result != ResultRunning)
-        return;
     m_stateInfo = m_state->topMainState();
+    // The references' git children start after those of the three lists, which start one
+    // per turn: starting a child holds the GUI thread until it runs. A posted call posted
+    // again runs a turn later.
+    startReadingRefsAfter(3);
+}
+
+void ActionLoadRepository::startReadingRefsAfter(int turns)
+{
+    QTimer::singleShot(0, this, [this, turns] {
+        if (m_result != ResultRunning)
+            return;
+        if (turns > 1)
+            startReadingRefsAfter(turns - 1);
+        else
+            startReadingRefs();
+    });
 }
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)

@@ -39,6 +39,8 @@ public slots:
     void abort() override;
     void start() override;
     void startReadingRefs();
+    // startReadingRefs() after `turns` turns of the event loop.
+    void startReadingRefsAfter(int turns);
     void refsReadingFinished();
     void logReadingFinished();
 

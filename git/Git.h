@@ -101,6 +101,10 @@ public:
     bool isLocalBranch(const QByteArray &name);
     bool isRemoteBranch(const QByteArray &name);
     bool isHeadOnBranch();
+    // The branch HEAD names, as `git symbolic-ref --short HEAD` prints it ("heads/x" when a tag
+    // or a reference below refs/ has the same name), also for an unborn branch; empty when
+    // HEAD is detached. Read through libgit2: no git child is started.
+    QByteArray headBranch();
     bool haveStash();
     int fileInHead(const QByteArray &relativePath);
 

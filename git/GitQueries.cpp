@@ -449,6 +449,31 @@ bool Git::referenceIs(const QByteArray &name, int (*test)(const git_reference *)
     return test(ref) == 1;
 }
 
+QByteArray Git::headBranch()
+{
+    if (!libGitInitIfNeeded())
+        return QByteArray();
+    git_reference *head = nullptr;
+    if (git_reference_lookup(&head, d->repository, "HEAD") < 0)
+        return QByteArray();
+    Reference owned(head);
+    if (git_reference_type(head) != GIT_REFERENCE_SYMBOLIC)
+        return QByteArray();
+    const QByteArray target = git_reference_symbolic_target(head);
+    if (!target.startsWith("refs/heads/"))
+        return target;
+    const QByteArray name = target.mid(11);
+    // git's short form stays unambiguous: a tag or a top reference of the same name wins "x".
+    for (const QByteArray &other : {QByteArray("refs/tags/") + name, QByteArray("refs/") + name}) {
+        git_reference *clash = nullptr;
+        if (git_reference_lookup(&clash, d->repository, other.constData()) == 0) {
+            git_reference_free(clash);
+            return QByteArray("heads/") + name;
+        }
+    }
+    return name;
+}
+
 bool Git::isHeadOnBranch()
 {
     if (!libGitInitIfNeeded())

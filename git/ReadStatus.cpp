@@ -129,3 +129,11 @@ void ReadStatus::finished(int, QProcess::ExitStatus)
     }
     emit finished();
 }
+
+bool ReadStatus::isUnmerged(const Entry &entry)
+{
+    const FileStatus x = entry.indexStatus;
+    const FileStatus y = entry.workTreeStatus;
+    return x == FileStatusUnmerged || y == FileStatusUnmerged || (x == FileStatusDeleted && y == FileStatusDeleted)
+        || (x == FileStatusAdded && y == FileStatusAdded);
+}

@@ -43,6 +43,8 @@ public:
     static FileStatus fileStatus(char c);
 
     QList<Entry> entries() const;
+    // Whether the entry is a path in conflict: "DD", "AA" or either side "U".
+    static bool isUnmerged(const Entry &entry);
 
 signals:
     // Once, after git has ended and the last chunk is parsed.

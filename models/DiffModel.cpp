@@ -8,6 +8,7 @@
 #include "models/OpenStateProvider.h"
 #include "models/ReadDiff.h"
 
+#include <QCoreApplication>
 #include <QtDebug>
 
 #include <algorithm>
@@ -628,8 +629,53 @@ void startListConflicts(GitEnvironment *environment, const QString &repositoryPa
     }
 }
 
+struct SharedStatus::State
+{
+    GitEnvironment *environment = nullptr;
+    QString repositoryPath;
+    bool started = false;
+    bool ended = false;
+    bool ok = false;
+    QList<ReadStatus::Entry> entries;
+    QList<QPair<QPointer<QObject>, Result>> waiting;
+};
+
+SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositoryPath)
+    : d(QSharedPointer<State>::create())
+{
+    d->environment = environment;
+    d->repositoryPath = repositoryPath;
+}
+
+void SharedStatus::request(QObject *context, const Result &result) const
+{
+    if (d->ended) {
+        result(d->ok ? &d->entries : nullptr);
+        return;
+    }
+    d->waiting.append({QPointer<QObject>(context), result});
+    if (d->started)
+        return;
+    d->started = true;
+    // The status goes on whichever of the asking models goes first; the state stays until
+    // git ends, and the reader is released by itself afterwards.
+    const QSharedPointer<State> state = d;
+    runStatus(d->environment, d->repositoryPath, QStringList(), QCoreApplication::instance(), [state](ReadStatus *status) {
+        state->ended = true;
+        state->ok = status != nullptr;
+        if (status)
+            state->entries = status->entries();
+        const auto waiting = std::exchange(state->waiting, {});
+        for (const auto &waiter : waiting) {
+            if (waiter.first)
+                waiter.second(state->ok ? &state->entries : nullptr);
+        }
+    });
+}
+
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
-                        const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter)
+                        const QStringList &arguments, bool forgetOpenState, const DiffModel::StatusFilter &statusFilter,
+                        const SharedStatus &sharedStatus)
 {
     model->setDiffReadingCode([=](DiffModel *target, DiffModel::Done done) {
         // Status and diff both walk the whole working tree: run them side by side, and hand
@@ -648,6 +694,13 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             if (!pass->diffDone || !pass->statusDone || !pass->conflictsDone)
                 return;
             if (guard && statusFilter) {
+                // The status names the conflicts too: no listing of the index of its own.
+                QSet<QByteArray> conflicts;
+                for (const ReadStatus::Entry &entry : qAsConst(pass->entries)) {
+                    if (ReadStatus::isUnmerged(entry))
+                        conflicts.insert(entry.path);
+                }
+                guard->applyConflicts(conflicts);
                 for (const ReadStatus::Entry &entry : qAsConst(pass->entries))
                     statusFilter(guard, entry);
             }
@@ -668,26 +721,35 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             done(false);
             return;
         }
-        startListConflicts(environment, repositoryPath, target,
-                           [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
-                               if (guard)
-                                   guard->applyConflicts(conflicts);
-                               pass->conflictsDone = true;
-                               finishIfDone();
-                           });
         if (!statusFilter) {
+            startListConflicts(environment, repositoryPath, target,
+                               [pass, guard, finishIfDone](const QSet<QByteArray> &conflicts) {
+                                   if (guard)
+                                       guard->applyConflicts(conflicts);
+                                   pass->conflictsDone = true;
+                                   finishIfDone();
+                               });
             pass->statusDone = true;
             return;
         }
-        runStatus(environment, repositoryPath, QStringList(), target, [pass, finishIfDone](ReadStatus *status) {
-            if (status) {
-                pass->entries = status->entries();
+        pass->conflictsDone = true;
+        auto statusRead = [pass, finishIfDone](const QList<ReadStatus::Entry> *entries) {
+            if (entries) {
+                pass->entries = *entries;
             } else {
                 qCritical("diff reading status failed: Unable to start git");
                 pass->ok = false;
             }
             pass->statusDone = true;
             finishIfDone();
+        };
+        if (sharedStatus.isShared()) {
+            sharedStatus.request(target, statusRead);
+            return;
+        }
+        runStatus(environment, repositoryPath, QStringList(), target, [statusRead](ReadStatus *status) {
+            const QList<ReadStatus::Entry> entries = status ? status->entries() : QList<ReadStatus::Entry>();
+            statusRead(status ? &entries : nullptr);
         });
     });
     if (forgetOpenState)

@@ -155,11 +155,32 @@ private:
     bool m_readRequested = false;
 };
 
+// One `git status` for the models of one read of a repository: the first model that asks
+// starts it, each gets the entries when it ends (at once when it has ended already). A
+// default-constructed one is no sharing: every model then runs a status of its own.
+class SharedStatus
+{
+public:
+    // `entries` is null when git could not be started.
+    using Result = std::function<void(const QList<ReadStatus::Entry> *entries)>;
+
+    SharedStatus() = default;
+    SharedStatus(GitEnvironment *environment, const QString &repositoryPath);
+    bool isShared() const { return !d.isNull(); }
+    void request(QObject *context, const Result &result) const;
+
+private:
+    struct State;
+    QSharedPointer<State> d;
+};
+
 // Installs the reading code that fills `model` from `git diff` with `arguments` in the
-// repository at `repositoryPath`, then (with a filter) hands it git's status entry by entry.
+// repository at `repositoryPath`, then (with a filter) hands it git's status entry by entry,
+// from `status` when that is shared.
 void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QString &repositoryPath,
                         const QStringList &arguments, bool forgetOpenState,
-                        const DiffModel::StatusFilter &statusFilter = DiffModel::StatusFilter());
+                        const DiffModel::StatusFilter &statusFilter = DiffModel::StatusFilter(),
+                        const SharedStatus &status = SharedStatus());
 
 // Lists the files in conflict (git's unmerged index entries); `onFinished` runs in `context`.
 void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,

@@ -71,7 +71,7 @@ void BranchWorkflow::checkBranchChanged()
     bool onBranch = false;
     if (!m_host->repositoryPath().isEmpty()) {
         Git git(m_host->gitEnvironment(), path());
-        name = QString::fromUtf8(git.currentBranch(false));
+        name = QString::fromUtf8(git.headBranch());
         if (name.isEmpty())
             name = QString::fromUtf8(git.ref2Oid("HEAD"));
         // An unborn branch is still a branch: HEAD is not detached.

@@ -7,7 +7,9 @@
 #include "workflows/UserAction.h"
 #include "workflows/WorkflowHost.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QPointer>
 #include <QSharedPointer>
 
@@ -163,6 +165,19 @@ void StagingWorkflow::rereadDiffModels()
         readDiffModels(m_host, m_host->gitEnvironment(), m_host->repositoryPath(), m_amending());
 }
 
+void StagingWorkflow::startOnePerTurn(const QSharedPointer<QList<QPointer<DiffModel>>> &models)
+{
+    while (!models->isEmpty()) {
+        const QPointer<DiffModel> model = models->takeFirst();
+        if (!model)
+            continue;
+        model->startReadingDiff();
+        if (!models->isEmpty())
+            QTimer::singleShot(0, QCoreApplication::instance(), [models] { startOnePerTurn(models); });
+        return;
+    }
+}
+
 void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repository,
                                      bool amending)
 {
@@ -170,19 +185,27 @@ void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environ
     QStringList cached{QStringLiteral("--cached")};
     if (amending)
         cached << base;
+    // Starting a git child holds the GUI thread until it runs: the lists start one per turn of
+    // the event loop (each posts the next), so that no turn waits for all of them.
+    auto queue = QSharedPointer<QList<QPointer<DiffModel>>>::create();
+    auto startInTurn = [queue](DiffModel *model) { queue->append(model); };
+    // Both lists take the untracked files from one walk of the working tree.
+    const SharedStatus status(environment, repository);
     if (DiffModel *model = host->diffModel()) {
-        setDiffReadingCode(model, environment, repository, {base}, false, DiffModel::untrackedAndCheckFilter(repository));
-        model->startReadingDiff();
+        setDiffReadingCode(model, environment, repository, {base}, false, DiffModel::untrackedAndCheckFilter(repository),
+                           status);
+        startInTurn(model);
     }
     // The working tree against the index, as its single-file re-reads and the ranges staged from it.
     if (DiffModel *model = host->workDirDiffModel()) {
-        setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository));
-        model->startReadingDiff();
+        setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository), status);
+        startInTurn(model);
     }
     if (DiffModel *model = host->stagingDiffModel()) {
         setDiffReadingCode(model, environment, repository, cached, false);
-        model->startReadingDiff();
+        startInTurn(model);
     }
+    startOnePerTurn(queue);
 }
 
 void StagingWorkflow::rereadAfterStageAll()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -34,6 +37,8 @@ public:
     // Installs and starts the reading codes of the three models of `host` for the repository.
     static void readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repositoryPath,
                                bool amending);
+    // Starts the first model's read now and each next one a turn of the event loop later.
+    static void startOnePerTurn(const QSharedPointer<QList<QPointer<DiffModel>>> &models);
     // After everything was staged: the staged diff is the whole change, the working tree
     // equals the index. One git diff fills all three models.
     void rereadAfterStageAll();

@@ -50,6 +50,8 @@ private slots:
     void fastForward_data();
     void fastForward();
     void headStates();
+    void headBranchAsGitNamesIt_data();
+    void headBranchAsGitNamesIt();
     void stash();
     void fileInHead_data();
     void fileInHead();
@@ -289,6 +291,38 @@ void tst_GitQueries::headStates()
     repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("HEAD~1")});
     QVERIFY(git->headIsValid());
     QVERIFY(!git->isHeadOnBranch());
+}
+
+void tst_GitQueries::headBranchAsGitNamesIt_data()
+{
+    // Commands run in a repository with one commit on "main".
+    QTest::addColumn<QList<QStringList>>("commands");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("on a branch") << QList<QStringList>{} << QByteArray("main");
+    QTest::newRow("unborn branch") << QList<QStringList>{{"checkout", "-q", "--orphan", "fresh"}}
+                                   << QByteArray("fresh");
+    QTest::newRow("non-ASCII and slashes") << QList<QStringList>{{"checkout", "-q", "-b", "feature/ü"}}
+                                           << QByteArray("feature/ü");
+    QTest::newRow("detached") << QList<QStringList>{{"checkout", "-q", "--detach"}} << QByteArray();
+    QTest::newRow("a tag of the same name") << QList<QStringList>{{"tag", "main"}} << QByteArray("heads/main");
+    QTest::newRow("a top reference of the same name") << QList<QStringList>{{"update-ref", "refs/main", "HEAD"}}
+                                                      << QByteArray("heads/main");
+}
+
+void tst_GitQueries::headBranchAsGitNamesIt()
+{
+    QFETCH(QList<QStringList>, commands);
+    QFETCH(QByteArray, expected);
+    ScratchRepo repo;
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    for (const QStringList &command : commands)
+        repo.git(command);
+    if (!expected.isEmpty()) { // git answers a detached HEAD with a failure
+        QByteArray printed = repo.git({"symbolic-ref", "-q", "--short", "HEAD"});
+        printed.chop(printed.endsWith('\n') ? 1 : 0);
+        QCOMPARE(printed, expected); // the table itself agrees with git
+    }
+    QCOMPARE(open(repo, &m_owner)->headBranch(), expected);
 }
 
 void tst_GitQueries::stash()

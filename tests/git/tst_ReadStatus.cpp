@@ -61,6 +61,7 @@ private slots:
     void failureIsLogged();
     void realRepository();
     void realConflictAndErrors();
+    void unmergedAsGitListsThem();
 };
 
 void tst_ReadStatus::arguments()
@@ -214,6 +215,40 @@ void tst_ReadStatus::realRepository()
     const testsupport::RunResult some =
         testsupport::runGit(repo.path(), ReadStatus::arguments({"-dash", "with space.txt"}));
     QCOMPARE(::parse(some.out), QByteArray("Unmodified/Modified with space.txt\nUntracked/Untracked -dash\nerror="));
+}
+
+void tst_ReadStatus::unmergedAsGitListsThem()
+{
+    // Conflicts of every kind a merge makes, beside a change that merged cleanly.
+    testsupport::ScratchRepo repo;
+    repo.commit({{"both.txt", "1\n"}, {"gone here.txt", "1\n"}, {"-gone there.txt", "1\n"}});
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.git({"rm", "-q", "--", "-gone there.txt"});
+    repo.commit({{"both.txt", "theirs\n"}, {"gone here.txt", "theirs\n"}, {"added.txt", "theirs\n"},
+                 {"clean.txt", "c\n"}});
+    repo.git({"checkout", "-q", "main"});
+    repo.git({"rm", "-q", "gone here.txt"});
+    repo.commit({{"both.txt", "ours\n"}, {"-gone there.txt", "ours\n"}, {"added.txt", "ours\n"}});
+    QVERIFY(!testsupport::runGit(repo.path(), {"merge", "other"}).ok());
+
+    QSet<QByteArray> listed;
+    for (const QByteArray &record : repo.git({"ls-files", "--unmerged", "-z"}).split('\0')) {
+        if (record.contains('\t'))
+            listed.insert(record.mid(record.indexOf('\t') + 1));
+    }
+    ReadStatus status;
+    FakeExecutor executor(&status);
+    executor.run(testsupport::runGit(repo.path(), ReadStatus::arguments()).out, {});
+    QSet<QByteArray> unmerged;
+    QSet<QByteArray> all;
+    for (const ReadStatus::Entry &entry : status.entries()) {
+        all.insert(entry.path);
+        if (ReadStatus::isUnmerged(entry))
+            unmerged.insert(entry.path);
+    }
+    QCOMPARE(listed, (QSet<QByteArray>{"both.txt", "gone here.txt", "-gone there.txt", "added.txt"}));
+    QCOMPARE(unmerged, listed);
+    QVERIFY(all.contains("clean.txt"));
 }
 
 void tst_ReadStatus::realConflictAndErrors()

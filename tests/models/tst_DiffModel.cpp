@@ -68,6 +68,7 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("tarnholt.diff.info=false"));
     }
     void workingTreeWithStatus();
+    void oneStatusServesBothLists();
     void stagedDiffAndSubmodule();
     void readRequestedBeforeCodeStartsOnInstall();
     void newCodeDuringReadWaitsWithoutNestedLoop();
@@ -130,6 +131,44 @@ void tst_DiffModel::workingTreeWithStatus()
     }
     QCOMPARE(model.maxChanges(), 4); // the conflict markers of conflict.txt
     QVERIFY(!model.hasSubmoduleChanges());
+}
+
+void tst_DiffModel::oneStatusServesBothLists()
+{
+    // Every git child notes its command in a trace file.
+    struct TracingEnvironment : GitEnvironment
+    {
+        QMap<QString, QString> variables;
+        const QMap<QString, QString> &environment() override { return variables; }
+    } tracing;
+    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
+    tracing.variables.insert(QStringLiteral("GIT_TRACE"), trace);
+
+    ScratchRepo repo(QStringLiteral("shared"));
+    repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
+    repo.write("a.txt", "2\n");
+    repo.write("b.txt", "2\n");
+    repo.git({"add", "b.txt"});
+    repo.write("new one.txt", "n\n");
+    repo.write("-new two.txt", "n\n");
+
+    DiffModel head;
+    DiffModel workDir;
+    const SharedStatus status(&tracing, repo.path());
+    setDiffReadingCode(&head, &tracing, repo.path(), {"HEAD"}, false, DiffModel::untrackedAndCheckFilter(repo.path()),
+                       status);
+    setDiffReadingCode(&workDir, &tracing, repo.path(), {}, false, DiffModel::untrackedFilter(repo.path()), status);
+    QVERIFY(readAll(head));
+    QVERIFY(readAll(workDir)); // asks after the status ended: served from what it found
+    QCOMPARE(head.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "b.txt", "new one.txt"}));
+    QCOMPARE(workDir.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "new one.txt"}));
+    QCOMPARE(checks(head).value("b.txt"), int(FileDiffInterface::CHECKED));
+
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QCOMPARE(log.count("built-in: git status"), 1);
+    QCOMPARE(log.count("built-in: git diff"), 2);
 }
 
 void tst_DiffModel::stagedDiffAndSubmodule()
