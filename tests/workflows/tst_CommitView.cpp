@@ -59,6 +59,7 @@ private:
     // Clicks the named item once it is shown, enabled and no longer moving (lists and menus
     // lay themselves out after a change).
     bool clickSteady(const QString &name);
+    QQuickItem *steadyItem(const QString &name);
     // Opens the file's diff (in the staged list when `staged`) and selects from the start of
     // `from` to the end of `to`.
     QQuickItem *selectInDiff(const QString &path, const QString &from, const QString &to, bool staged = false);
@@ -112,27 +113,35 @@ bool TestCommitView::rightClick(QQuickItem *target)
 
 bool TestCommitView::chooseMenu(QQuickItem *target, const QString &entry)
 {
-    return rightClick(target) && clickMenuEntry(entry);
+    // A row found before a reload settled may stand for another file by now.
+    QQuickItem *settled = target && !target->objectName().isEmpty() ? steadyItem(target->objectName()) : target;
+    return settled && rightClick(settled) && clickMenuEntry(entry);
 }
 
-bool TestCommitView::clickSteady(const QString &name)
+QQuickItem *TestCommitView::steadyItem(const QString &name)
 {
     QPointF last(-1, -1);
     int still = 0;
+    QQuickItem *found = nullptr;
     const bool steady = QTest::qWaitFor(
         [&] {
-            QQuickItem *it = item(name);
-            if (!it || !it->isEnabled() || state()->hasActiveAction()) {
+            found = item(name);
+            if (!found || !found->isEnabled() || state()->hasActiveAction()) {
                 still = 0;
                 return false;
             }
-            const QPointF at = it->mapToScene(QPointF(0, 0));
+            const QPointF at = found->mapToScene(QPointF(0, 0));
             still = at == last ? still + 1 : 0;
             last = at;
             return still >= 3;
         },
         10000);
-    return steady && testsupport::clickItem(window(), name);
+    return steady ? found : nullptr;
+}
+
+bool TestCommitView::clickSteady(const QString &name)
+{
+    return steadyItem(name) && testsupport::clickItem(window(), name);
 }
 
 bool TestCommitView::clickMenuEntry(const QString &entry)
