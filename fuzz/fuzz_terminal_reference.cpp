@@ -11,10 +11,12 @@
 
 #include "TerminalFuzzing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -80,8 +82,9 @@ std::string returnAfterEdits(const std::string &in)
         if (j < in.size() && (in[j] == 's' || in[j] == 'u' || in[j] == 'b')) {
             // CSI s and CSI u: we (as xterm without left and right margins) save and restore
             // the cursor; the reference sets margins and homes the cursor. CSI b (repeat the
-            // last character, not part of the terminal type) hangs the reference when nothing
-            // was written before it. Dropped.
+            // last character) hangs the reference when nothing was written before it and
+            // stops at the margin: it is compared only where the tokens put it right after a
+            // character (see repeats()). Dropped.
             out.pop_back();
             i = j;
             continue;
@@ -95,13 +98,43 @@ std::string returnAfterEdits(const std::string &in)
     return out;
 }
 
+// REP right after a character, written by the tokens as kRepeat, the count, kRepeatEnd (bytes
+// that no token sends otherwise). We get REP itself; the reference, which stops repeating at
+// the margin where xterm (and we) wrap, gets the character sent again as often.
+const char kRepeat = '\x01';
+const char kRepeatEnd = '\x02';
+
+void repeats(const std::string &in, std::string *ours, std::string *reference)
+{
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != kRepeat) {
+            *ours += in[i];
+            *reference += in[i];
+            continue;
+        }
+        const size_t end = in.find(kRepeatEnd, i);
+        const std::string count = in.substr(i + 1, end - i - 1);
+        *ours += "\033[" + count + "b";
+        // The character before it: its UTF-8 lead byte and what follows.
+        size_t start = i;
+        while (start > 0 && (static_cast<unsigned char>(in[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0)
+            --start;
+        const std::string character = in.substr(start, i - start);
+        for (int k = std::max(1, count.empty() ? 1 : std::stoi(count)); k > 0; --k)
+            *reference += character;
+        i = end;
+    }
+}
+
 std::string tokens(const uint8_t *data, size_t size)
 {
     std::string out;
     size_t i = 0;
     auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
     while (i < size) {
-        const unsigned kind = next() % 8;
+        const unsigned kind = next() % 9;
         switch (kind) {
         case 0: case 1: case 2: {
             const unsigned n = 1 + next() % 6;
@@ -127,6 +160,17 @@ std::string tokens(const uint8_t *data, size_t size)
                     out += std::to_string(v % 30);
             }
             out += kCsiFinals[next() % (sizeof kCsiFinals - 1)];
+            break;
+        }
+        case 8: {
+            // A character, then REP of it (kRepeat ... kRepeatEnd, see repeats()).
+            const char *text = kText[next() % (sizeof kText / sizeof *kText)];
+            out += text;
+            const unsigned count = next() % 12;
+            out += kRepeat;
+            if (count)
+                out += std::to_string(count - 1);
+            out += kRepeatEnd;
             break;
         }
         default: {
@@ -158,7 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // not always as many of them (the parser tests cover broken input on their own).
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
-    const std::string bytes = "\0337" + returnAfterEdits(input);
+    std::string bytes, referenceBytes;
+    if (raw)
+        bytes = referenceBytes = "\0337" + returnAfterEdits(input);
+    else
+        repeats("\0337" + returnAfterEdits(input), &bytes, &referenceBytes);
     const size_t split = bytes.empty() ? 0 : data[3] % (bytes.size() + 1);
 
     Screen ours;
@@ -167,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ours.parser().parse(bytes.data(), split);
     ours.parser().parse(bytes.data() + split, bytes.size() - split);
     ReferenceTerminal reference(rows, columns);
-    reference.feed(bytes.data(), bytes.size());
+    reference.feed(referenceBytes.data(), referenceBytes.size());
 
     const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);
     if (!difference.isEmpty()) {

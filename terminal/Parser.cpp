@@ -1,6 +1,7 @@
 #include "terminal/Parser.h"
 
 #include "terminal/CharacterSetCodec.h"
+#include "terminal/CharacterWidth.h"
 #include "terminal/ColorPalette.h"
 #include "terminal/Cursor.h"
 #include "terminal/Screen.h"
@@ -65,8 +66,25 @@ void Parser::flushText()
 {
     if (m_text.empty())
         return;
+    // A combining mark is not repeated on its own.
+    m_lastGraphic = CharacterWidth::of(m_text.back()) > 0 ? m_text.back() : 0;
     m_screen->cursor()->write(m_text.data(), int(m_text.size()));
     m_text.clear();
+}
+
+void Parser::repeatLastGraphic(int count)
+{
+    // As if the character had been sent `count` more times: it wraps and scrolls like text.
+    if (!m_lastGraphic)
+        return;
+    const int kBlock = 256;
+    char32_t block[kBlock];
+    std::fill(block, block + std::min(count, kBlock), m_lastGraphic);
+    while (count > 0) {
+        const int n = std::min(count, kBlock);
+        m_screen->cursor()->write(block, n);
+        count -= n;
+    }
 }
 
 void Parser::appendUtf8(unsigned char byte)
@@ -82,8 +100,11 @@ void Parser::appendUtf8(unsigned char byte)
             if (m_utf8Length > 4 || c < minimum[m_utf8Length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
                 c = kReplacement;
             // C1 controls sent as UTF-8 end the text and are not shown.
-            if (c >= 0x80 && c < 0xA0)
+            if (c >= 0x80 && c < 0xA0) {
+                flushText();
+                m_lastGraphic = 0;
                 return;
+            }
             m_text.push_back(c);
             return;
         }
@@ -146,6 +167,7 @@ void Parser::parse(const char *bytes, size_t length)
                     // ASCII goes straight from the input into the cells.
                     flushText();
                     m_screen->cursor()->write(p + i, int(end - i));
+                    m_lastGraphic = p[end - 1];
                     i = end;
                     continue;
                 }
@@ -205,6 +227,9 @@ void Parser::parse(const char *bytes, size_t length)
             handleStringByte(byte);
             break;
         }
+        // A control function came between the last character and what follows.
+        if (m_state == PlainText)
+            m_lastGraphic = 0;
     }
     flushText();
 }
@@ -251,6 +276,7 @@ void Parser::handleC0(unsigned char byte)
         qCDebug(lcTermParser) << "Unhandled C0" << byte;
         break;
     }
+    m_lastGraphic = 0;
     if (m_state == DecodeC0)
         m_state = PlainText;
     else if (byte == 0x18 || byte == 0x1A)
@@ -539,6 +565,9 @@ void Parser::executeCsi(unsigned char final)
         break;
     case '`':
         cursor->moveToColumn(n - 1);
+        break;
+    case 'b':
+        repeatLastGraphic(n);
         break;
     case 'a':
         cursor->moveForward(n);

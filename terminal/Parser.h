@@ -41,6 +41,7 @@ public:
 private:
     void reset();
     void flushText();
+    void repeatLastGraphic(int count);
     void appendUtf8(unsigned char byte);
     void handleC0(unsigned char byte);
     void handleEscape(unsigned char byte);
@@ -89,4 +90,6 @@ private:
 
     int m_graphicsSet = 0;
     bool m_newlineMode = false;
+    // The graphic character written last, for REP; 0 once a control function came after it.
+    char32_t m_lastGraphic = 0;
 };
