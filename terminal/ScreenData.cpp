@@ -191,7 +191,7 @@ void ScreenData::write(int r, int column, const Char *text, int n, const TextSty
     } else {
         pad(row, column);
         splitWideEdges(row, column, column + n - 1);
-        // Cells are plain data: growing zero-fills them, and they are all written below.
+        // The new cells are left uninitialised: they are all written below.
         if (int(row.cells.size()) < column + n)
             row.cells.resize(size_t(column + n));
     }
@@ -320,15 +320,14 @@ void ScreenData::scrollUp(int top, int bottom, int n, bool keep)
     if (top > 0)
         m_rows[size_t(top - 1)]->wrapped = false;
     m_rows[size_t(bottom)]->wrapped = false;
-    std::vector<Row *> leaving(m_rows.begin() + top, m_rows.begin() + top + n);
-    m_rows.erase(m_rows.begin() + top, m_rows.begin() + top + n);
-    for (int i = 0; i < n; ++i)
-        m_rows.insert(m_rows.begin() + (bottom - n + 1) + i, newRow());
-    for (Row *row : leaving) {
+    // The leaving rows go to the bottom of the area, in order, and are replaced there.
+    std::rotate(m_rows.begin() + top, m_rows.begin() + top + n, m_rows.begin() + bottom + 1);
+    for (int r = bottom - n + 1; r <= bottom; ++r) {
         if (toScrollback)
-            pushScrollback(row);
+            pushScrollback(m_rows[size_t(r)]);
         else
-            recycle(row);
+            recycle(m_rows[size_t(r)]);
+        m_rows[size_t(r)] = newRow();
     }
     for (int r = top; r <= bottom; ++r)
         m_rows[size_t(r)]->dirty = true;
@@ -400,7 +399,7 @@ QPoint ScreenData::setWidth(int width, QPoint cursor, bool rewrap)
     std::vector<Row *> rewrapped;
     int newCursorIndex = -1;
     int newCursorColumn = 0;
-    std::vector<Cell> line;
+    Cells line;
     size_t start = 0;
     while (start < all.size()) {
         size_t end = start;
@@ -411,7 +410,7 @@ QPoint ScreenData::setWidth(int width, QPoint cursor, bool rewrap)
         for (size_t i = start; i <= end; ++i) {
             if (int(i) == cursorIndex)
                 cursorOffset = int(line.size()) + cursor.x();
-            const std::vector<Cell> &cells = all[i]->cells;
+            const Cells &cells = all[i]->cells;
             // Wrapped rows are full; pad an oddly short one so offsets stay aligned.
             line.insert(line.end(), cells.begin(), cells.end());
             if (all[i]->wrapped && int(cells.size()) < m_width)
@@ -513,7 +512,7 @@ void ScreenData::updateRow(Row *row, int line)
     }
     const bool inverseVideo = m_screen->inverseVideo();
     size_t used = 0;
-    const std::vector<Cell> &cells = row->cells;
+    const Cells &cells = row->cells;
     size_t start = 0;
     while (start < cells.size()) {
         // A run holds equally styled cells that are all narrow or all wide, so a view can

@@ -6,6 +6,10 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -47,11 +51,39 @@ struct Cell
     bool isWideTail() const { return character == kWideTail; }
 };
 
+// Storage of cells that leaves new cells uninitialised: every cell a row grows by is written
+// right after, and a first pass of zeros over it doubled the cost of printing text.
+template<typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template<typename U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template<typename U>
+    UninitializedAllocator(const UninitializedAllocator<U> &) noexcept
+    {
+    }
+    template<typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template<typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Cells = std::vector<Cell, UninitializedAllocator<Cell>>;
+
 // One screen row. A row whose logical line continues on the next row is `wrapped`; wrapped
 // rows are always full. Only the written part of a row is stored.
 struct Row
 {
-    std::vector<Cell> cells;
+    Cells cells;
     bool wrapped = false;
     bool dirty = true;
     int itemLine = -1;         // content line its Text items show
