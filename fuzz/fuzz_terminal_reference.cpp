@@ -39,6 +39,10 @@ std::string cleanText(const char *bytes, size_t size)
     for (uint c : text) {
         if (CharacterWidth::of(c) == 0)
             continue;
+        // C1 controls sent as UTF-8: we show nothing and do nothing; the reference drops the
+        // character before them.
+        if (c >= 0x80 && c < 0xa0)
+            continue;
         kept.push_back(c);
     }
     return QString::fromUcs4(kept.constData(), kept.size()).toUtf8().toStdString();
@@ -52,6 +56,41 @@ std::string returnAfterEdits(const std::string &in)
     std::string out;
     out.reserve(in.size() + 16);
     for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\033' && i + 1 < in.size() && (in[i + 1] == 'X' || in[i + 1] == '^' || in[i + 1] == '_')) {
+            // SOS, PM and APC: we (as xterm) skip the string up to its terminator; the
+            // reference takes the two bytes for an escape sequence of their own and shows the
+            // string. Their start is dropped, so both show it.
+            ++i;
+            continue;
+        }
+        if (in[i] == '\033') {
+            // ESC, intermediates, then "[", "]" or "P": we (as xterm, by ECMA-35) take the
+            // final byte as the end of an escape sequence we do not know; the reference starts
+            // a control sequence, a command string or a device control string with it.
+            // Dropped, but the controls inside (which both carry out) are kept.
+            size_t j = i + 1;
+            std::string controls;
+            bool intermediate = false;
+            while (j < in.size()) {
+                const unsigned char c = static_cast<unsigned char>(in[j]);
+                if (c >= 0x20 && c <= 0x2f)
+                    intermediate = true;
+                else if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a))
+                    controls += in[j];
+                else if (c < 0x80) // bytes from 0x80 on are ignored inside by both
+                    break;
+                ++j;
+            }
+            if (intermediate && j < in.size() && (in[j] == '[' || in[j] == ']' || in[j] == 'P')) {
+                for (char c : controls) {
+                    out += c;
+                    if (c == '\n' || c == '\v' || c == '\f')
+                        out += '\r'; // as below
+                }
+                i = j;
+                continue;
+            }
+        }
         if (in.compare(i, 3, "\033#8") == 0) {
             // DECALN: we fill with E in the default colours, the reference in the pen's. Dropped.
             i += 2;
@@ -65,16 +104,28 @@ std::string returnAfterEdits(const std::string &in)
         }
         if (in[i] != '\033' || i + 1 >= in.size() || in[i + 1] != '[')
             continue;
+        // Up to the final byte: parameter and intermediate bytes, and the controls that both
+        // carry out (or, DEL, ignore) inside the sequence.
         size_t j = i + 2;
-        while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && static_cast<unsigned char>(in[j]) <= 0x3f)
-            ++j;
         bool malformed = false;
-        for (size_t k = i + 3; k < j; ++k)
-            malformed = malformed || (in[k] >= '<' && in[k] <= '?');
+        bool first = true;
+        while (j < in.size()) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)) {
+                ++j;
+                continue;
+            }
+            if (c < 0x20 || c > 0x3f)
+                break;
+            malformed = malformed || (!first && c >= '<' && c <= '?');
+            first = false;
+            ++j;
+        }
         if (malformed) {
-            // A private marker after the first parameter byte: xterm (and we) ignore the
-            // sequence up to its final byte, as DEC's parser does; the reference abandons it
-            // at the marker and shows the final byte as text. Dropped.
+            // A private marker after the first parameter byte (controls before it do not
+            // count): xterm (and we) ignore the sequence up to its final byte, as DEC's parser
+            // does; the reference abandons it at the marker and shows the final byte as text.
+            // Dropped, with the controls inside it.
             out.pop_back();
             i = j;
             continue;
@@ -126,6 +177,23 @@ void repeats(const std::string &in, std::string *ours, std::string *reference)
             *reference += character;
         i = end;
     }
+}
+
+// The reference stops translating ASCII through the designated set (line graphics) after a
+// character beyond ASCII in the same run of text; we, as xterm, translate every ASCII
+// character. For the reference a NUL (ignored by both) ends the run there.
+std::string endRunsAfterNonAscii(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        out += in[i];
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        const unsigned char next = i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) : 0;
+        if (c >= 0x80 && next >= 0x20 && next < 0x7f)
+            out += '\0';
+    }
+    return out;
 }
 
 std::string tokens(const uint8_t *data, size_t size)
@@ -215,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ours.parser().parse(bytes.data(), split);
     ours.parser().parse(bytes.data() + split, bytes.size() - split);
     ReferenceTerminal reference(rows, columns);
+    referenceBytes = endRunsAfterNonAscii(referenceBytes);
     reference.feed(referenceBytes.data(), referenceBytes.size());
 
     const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);

@@ -14,8 +14,30 @@ Cursor::Cursor(Screen *screen)
     , m_width(screen->currentData()->width())
     , m_height(screen->currentData()->height())
 {
+    resetTabStops();
+}
+
+void Cursor::resetTabStops()
+{
+    m_tabStops.clear();
     for (int stop = 0; stop < m_width; stop += 8)
         m_tabStops.push_back(stop);
+}
+
+void Cursor::resetState()
+{
+    m_style = m_screen->defaultStyle();
+    resetScrollArea();
+    m_origin = false;
+    m_autoWrap = true;
+    m_insert = false;
+    m_visible = true;
+    m_blinking = false;
+    resetTabStops();
+    std::fill(std::begin(m_sets), std::end(m_sets), nullptr);
+    m_shift = 0;
+    setX(0);
+    setY(0);
 }
 
 Cursor::SavedState Cursor::saveState() const

@@ -38,6 +38,8 @@ public:
     };
     SavedState saveState() const;
     void restoreState(const SavedState &state);
+    // Everything as in a new terminal (full reset), the cursor at home.
+    void resetState();
 
     // Published position and state, as the QML item sees it. `y` counts from the first
     // scrollback line.
@@ -135,6 +137,7 @@ signals:
 
 private:
     ScreenData *data() const;
+    void resetTabStops();
     void setX(int x);
     void setY(int y);
     void clampToScreen();

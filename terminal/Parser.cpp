@@ -187,9 +187,10 @@ void Parser::parse(const char *bytes, size_t length)
             continue;
         }
         const unsigned char byte = p[i++];
-        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet) && (byte < 0x20 || byte >= 0x80)) {
+        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet || m_state == DecodeEscapeIntermediate)
+            && (byte < 0x20 || byte >= 0x80 || byte == 0x7F)) {
             // Inside an escape sequence controls are carried out (ESC, CAN and SUB end it)
-            // and bytes from 0x80 on are ignored; the sequence waits for its final byte.
+            // and DEL and bytes from 0x80 on are ignored; the sequence waits for its final byte.
             if (byte < 0x20) {
                 const DecodeState state = m_state;
                 handleC0(byte);
@@ -214,7 +215,16 @@ void Parser::parse(const char *bytes, size_t length)
         case DecodeCharacterSet:
             handleCharacterSet(byte);
             break;
+        case DecodeEscapeIntermediate:
+            // Intermediate bytes go on to the final byte, which ends the sequence.
+            if (byte >= 0x30)
+                reset();
+            break;
         case DecodeFontSize:
+            if (byte < 0x30) {
+                m_state = DecodeEscapeIntermediate;
+                break;
+            }
             if (byte == '8') {
                 qCDebug(lcTermParser) << "Filling screen with 'E'";
                 m_screen->fillScreen(U'E');
@@ -297,6 +307,10 @@ void Parser::handleEscape(unsigned char byte)
     case '7':
         m_screen->saveCursor();
         break;
+    case 'c':
+        m_newlineMode = false;
+        m_screen->resetTerminal();
+        break;
     case '8':
         m_screen->restoreCursor();
         break;
@@ -348,8 +362,15 @@ void Parser::handleEscape(unsigned char byte)
             handleC0(byte);
             return;
         }
-        if (byte >= 0x80) {
-            // Bytes from 0x80 on are ignored inside an escape sequence.
+        if (byte >= 0x7F) {
+            // DEL and bytes from 0x80 on are ignored inside an escape sequence.
+            return;
+        }
+        if (byte >= 0x20 && byte < 0x30) {
+            // An intermediate byte: the sequence goes on to its final byte, which must not
+            // be shown.
+            qCDebug(lcTermParser) << "Unhandled escape intermediate" << byte;
+            m_state = DecodeEscapeIntermediate;
             return;
         }
         qCDebug(lcTermParser) << "Unhandled escape" << byte;
@@ -362,6 +383,12 @@ void Parser::handleCharacterSet(unsigned char byte)
 {
     if (byte >= 0x80)
         return;
+    if (byte < 0x30) {
+        // A further intermediate: a set we do not have, designated by a longer sequence.
+        qCDebug(lcTermParser) << "unsupported character set intermediate" << byte;
+        m_state = DecodeEscapeIntermediate;
+        return;
+    }
     const char *name = codecNameFor(byte);
     if (!name) {
         qCDebug(lcTermParser) << "unsupported character set" << byte;
@@ -405,6 +432,8 @@ void Parser::handleCsiByte(unsigned char byte)
             m_state = DecodeCSI;
         return;
     }
+    if (byte == 0x7F)
+        return; // DEL is ignored inside a sequence
     const bool first = m_firstParameterByte;
     m_firstParameterByte = false;
     if (byte >= 0x30 && byte <= 0x3F) {

@@ -23,6 +23,7 @@ public:
         DecodeCharacterSet,
         DecodeFontSize,
         DecodeString, // DCS, SOS, PM, APC: consumed and ignored up to their terminator
+        DecodeEscapeIntermediate, // an escape sequence we do not implement, up to its final byte
     };
 
     // Limits that keep hostile input from growing the parser's buffers.

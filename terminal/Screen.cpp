@@ -202,6 +202,24 @@ void Screen::restoreCursor()
     m_cursor->restoreState(m_saved[savedIndex()]);
 }
 
+void Screen::resetTerminal()
+{
+    usePrimaryScreen(true);
+    m_primary->clearAll();
+    m_cursor->resetState();
+    m_saved[0] = m_saved[1] = Cursor::SavedState();
+    m_applicationCursorKeys = false;
+    m_bracketedPaste = false;
+    m_smoothScroll = false;
+    m_sgrMouse = false;
+    if (m_mouseTracking != MouseOff) {
+        m_mouseTracking = MouseOff;
+        emit mouseModeChanged();
+    }
+    m_palette->setInverseVideo(false);
+    scheduleDispatch();
+}
+
 void Screen::writeToPty(const QByteArray &bytes)
 {
     if (bytes.isEmpty())

@@ -318,6 +318,12 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("CAN cancels CSI") << QByteArray("\033[31\x18m") << QStringList{"m"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
     QTest::newRow("control inside CSI") << QByteArray("ab\033[\r2Cx") << QStringList{"abx"} << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("unknown escape") << QByteArray("a\033Zb") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("RIS") << QByteArray("ab\033[1;31m\033[?7l\033[4h\033(0\033[2;3r\033[?1049h\033cx\033[5Gqq")
+                         << QStringList{"x   qq"} << QPoint(6, 0) << plainAt(0, 4) << QByteArray();
+    QTest::newRow("unknown escape with intermediates") << QByteArray("a\033%Gb\033 Fc\033))de") << QStringList{"abce"} << QPoint(4, 0)
+                                                       << QString() << QByteArray();
+    QTest::newRow("DEL inside escape and CSI") << QByteArray("a\033\x7f(0q\033(B\033[\x7f" "2Cb") << QStringList{QString::fromUtf8("a─  b")}
+                                               << QPoint(5, 0) << QString() << QByteArray();
 
     // REP repeats the graphic character just written, as if sent again: it keeps its style,
     // wraps at the margin and scrolls; after any other control function it does nothing.

@@ -31,20 +31,30 @@
 // | DL on the top line                     | the line is gone                      | kept in the scrollback (fuzzer     |
 // |                                        |                                       | compares the screen only)          |
 // | CSI with a private marker after the    | ignored up to the final byte          | abandoned at the marker, the final |
-// | first parameter byte (CSI 4 ? N)       | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | first parameter byte (CSI 4 ? N, also  | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | with controls between: CSI SP CR ? N)  |                                       |                                    |
 // | Combining mark after a character in    | joined to that character              | a new cell on the next row (the    |
 // | the last column, or not right after    |                                       | fuzzer sends no marks)             |
 // | its character                          |                                       |                                    |
 // | DECALN (ESC # 8)                       | E in the default colours              | E in the pen's colours (dropped)   |
-// | CSI b (repeat character)               | ignored (not in the terminal type)    | repeats; hangs with nothing before |
+// | CSI b (repeat character)               | the character written last, again, as | stops at the margin; hangs with    |
+// |                                        | if sent again: wraps and scrolls      | nothing before (the fuzzer sends   |
+// |                                        | (xterm); nothing after a control      | it right after a character, and    |
+// |                                        |                                       | the reference the character again) |
 // | CSI s, CSI u                           | save, restore cursor (no left and     | margins set, cursor home (dropped  |
 // |                                        | right margins)                        | by the fuzzer)                     |
 // | Restore cursor without a save          | home, default colours                 | black text (fuzzer saves first)    |
 // | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
 // | filled a row from column 0 (2 columns) |                                       | columns)                           |
 // | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
-// | CSI broken by controls and a private  | ignored up to the final byte          | abandoned; still to be sorted out  |
-// | marker after them                      |                                       | (the fuzzer stops here)            |
+// | SOS, PM, APC strings (ESC X, ESC ^,    | skipped up to their terminator        | a two-byte escape; the string is   |
+// | ESC _)                                 | (xterm)                               | shown (the fuzzer drops the start) |
+// | ASCII under line graphics right after  | translated (xterm)                    | not translated (the fuzzer gives   |
+// | a character beyond ASCII (é q)         |                                       | it a NUL between the two)          |
+// | ESC, intermediates, then [, ] or P     | an escape sequence ended there        | starts CSI, OSC, DCS (dropped by   |
+// | (ESC # ])                              | (ECMA-35, xterm)                      | the fuzzer)                        |
+// | C1 controls sent as UTF-8 (U+0080 to   | not shown, nothing done               | the character before is dropped    |
+// | U+009F)                                |                                       | (the fuzzer sends none)            |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
@@ -116,6 +126,8 @@ private slots:
     void recordedSession();
     void splitAnywhereGivesTheSameScreen_data();
     void splitAnywhereGivesTheSameScreen();
+    void fuzzedInput_data();
+    void fuzzedInput();
 };
 
 void tst_TerminalReference::initTestCase()
@@ -196,6 +208,33 @@ void tst_TerminalReference::splitAnywhereGivesTheSameScreen()
         const QString difference = ScreenComparison(ours).firstDifference(reference);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(difference)));
     }
+}
+
+void tst_TerminalReference::fuzzedInput_data()
+{
+    // Inputs on which the fuzzer found us differing from the reference, fixed since; compared
+    // as the fuzzer compares (the screen and the cursor's place).
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QSize>("size"); // columns x rows
+    QTest::newRow("escape with two intermediates") << QByteArray("\0337\033))|") << QSize(13, 7);
+    QTest::newRow("escape with an unknown intermediate") << QByteArray("\0337ab\033%Gc") << QSize(10, 3);
+    QTest::newRow("full reset") << QByteArray("\0337\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\033c\x08\xef\xbf\xbd") << QSize(15, 4);
+    QTest::newRow("SUB cancels an escape") << QByteArray("\0337\033\033\x1a\x02\n\r`y\x02") << QSize(13, 9);
+    QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
+}
+
+void tst_TerminalReference::fuzzedInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QSize, size);
+    Screen ours;
+    ours.setWidth(size.width());
+    ours.setHeight(size.height());
+    ours.parser().parse(input.constData(), size_t(input.size()));
+    ReferenceTerminal reference(size.height(), size.width());
+    reference.feed(input.constData(), size_t(input.size()));
+    const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalReference)
