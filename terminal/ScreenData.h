@@ -39,17 +39,31 @@ struct TextStyle
     bool operator!=(const TextStyle &o) const { return !(*this == o); }
 };
 
-// One character cell: a code point, the combining marks drawn over it, and its style. A wide
-// character takes two cells: the character, then a cell holding kWideTail.
+// One character cell: a code point (with the combining marks drawn over it) and its style. A
+// wide character takes two cells: the character, then a cell holding kWideTail.
+// A character with marks is rare; it is kept once in a table shared by all screens and the
+// cell holds its number with kCluster set. So a cell takes 16 bytes, not 24: printing writes a
+// third less memory and the scrollback takes a third less.
 struct Cell
 {
     static constexpr char32_t kWideTail = 0xFFFFFFFFu;
+    static constexpr char32_t kCluster = 0x80000000u;
     static constexpr int kMaxCombining = 2;
     char32_t character;
-    char32_t combining[kMaxCombining];
     TextStyle style;
     bool isWideTail() const { return character == kWideTail; }
+    bool isCluster() const { return (character & kCluster) && character != kWideTail; }
+    // The character the marks are drawn over.
+    char32_t base() const { return isCluster() ? clusterOf(character)[0] : character; }
+    // The combining marks, kMaxCombining of them, 0 where there is none.
+    const char32_t *marks() const;
+    // Adds a mark over the character; a mark beyond kMaxCombining is dropped.
+    void addMark(char32_t mark);
+
+private:
+    static const char32_t *clusterOf(char32_t character);
 };
+static_assert(sizeof(Cell) == 16, "a cell is a code point and a style");
 
 // Storage of cells that leaves new cells uninitialised: every cell a row grows by is written
 // right after, and a first pass of zeros over it doubled the cost of printing text.

@@ -297,7 +297,7 @@ public:
             return c;
         }
         ComparedCell c;
-        const char32_t chars[1 + Cell::kMaxCombining] = {cell.character, cell.combining[0], cell.combining[1]};
+        const char32_t chars[1 + Cell::kMaxCombining] = {cell.base(), cell.marks()[0], cell.marks()[1]};
         for (char32_t ch : chars) {
             if (!ch)
                 break;
