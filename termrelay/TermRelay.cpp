@@ -498,36 +498,58 @@ void *cmdPipeThread(void *argument)
 int writePtyToPipeThread(pty *state)
 {
     static char buffer[kPtyRead];
+    // The pty hands out a few kilobytes per read. What is already there when one read returns
+    // is read on into the same buffer and sent with it: fewer, larger messages wake the GUI
+    // less often. Waiting happens only when nothing is left.
+    size_t filled = 0;
+    bool waitFirst = true;
     for (;;) {
-        pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            printlog("Error reading from pty. (errno %u)", unsigned(errno));
-            exit(1);
-        }
-        if (fds[1].revents)
+        if (state->closing)
             return 0;
-        if (!fds[0].revents)
-            continue;
-        ssize_t n = read(state->masterFd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        // Linux reports a closed slave side as EIO rather than end of file.
-        if (n == 0 || (n < 0 && errno == EIO)) {
-            printlog("TermRelay: Got EOF reading from pty.");
-            exit(0);
+        if (waitFirst) {
+            pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                printlog("Error reading from pty. (errno %u)", unsigned(errno));
+                exit(1);
+            }
+            if (fds[1].revents)
+                return 0;
+            if (!fds[0].revents)
+                continue;
         }
-        if (n < 0) {
-            printlog("Error reading from pty. (errno %u)", unsigned(errno));
-            exit(1);
+        ssize_t n = read(state->masterFd, buffer + filled, sizeof buffer - filled);
+        const int readError = n < 0 ? errno : 0;
+        if (readError == EINTR)
+            continue;
+        if (n > 0) {
+            filled += size_t(n);
+            waitFirst = false;
+            if (filled < sizeof buffer)
+                continue;
         }
-        // Sent on as chunks of at most 1024 bytes, as the protocol has it, all of one read in
-        // one call: a call per kilobyte woke the GUI once per kilobyte.
-        if (!sendChunks(&state->fromPty, buffer, size_t(n))) {
+        // Sent on as chunks of at most 1024 bytes, as the protocol has it, all in one call: a
+        // call per kilobyte woke the GUI once per kilobyte. Also before an end is reported,
+        // so the last output reaches the GUI.
+        if (filled > 0 && !sendChunks(&state->fromPty, buffer, filled)) {
             state->closing = 1;
             return 0;
         }
+        filled = 0;
+        if (n > 0)
+            continue;
+        if (readError == EAGAIN) {
+            waitFirst = true;
+            continue;
+        }
+        // Linux reports a closed slave side as EIO rather than end of file.
+        if (n == 0 || readError == EIO) {
+            printlog("TermRelay: Got EOF reading from pty.");
+            exit(0);
+        }
+        printlog("Error reading from pty. (errno %u)", unsigned(readError));
+        exit(1);
     }
 }
 
