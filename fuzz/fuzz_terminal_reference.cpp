@@ -90,6 +90,29 @@ std::string returnAfterEdits(const std::string &in)
                 i = j;
                 continue;
             }
+            // Characters beyond ASCII inside an escape sequence: we (as DEC's parser) ignore
+            // them; where lines are fed inside the sequence too, the reference places the text
+            // after it differently. Dropped.
+            bool beyondAscii = false;
+            for (size_t k = i + 1; k < j; ++k)
+                beyondAscii = beyondAscii || static_cast<unsigned char>(in[k]) >= 0x80;
+            if (beyondAscii) {
+                for (size_t k = i; k < j; ++k) {
+                    if (static_cast<unsigned char>(in[k]) < 0x80)
+                        out += in[k];
+                    if (in[k] == '\n' || in[k] == '\v' || in[k] == '\f')
+                        out += '\r';
+                }
+                i = j - 1;
+                continue;
+            }
+        }
+        if (in.compare(i, 2, "\0338") == 0) {
+            // Restore cursor: we (as xterm) bring back the character sets saved with the
+            // cursor; the reference keeps the current ones. Both are given ASCII afterwards.
+            out += "\0338\033(B\033)B\017";
+            ++i;
+            continue;
         }
         if (in.compare(i, 3, "\033#8") == 0) {
             // DECALN: we fill with E in the default colours, the reference in the pen's. Dropped.

@@ -218,18 +218,17 @@ void ScreenData::cutAtMargin(Row &row)
     // A wide character pushed half over the margin goes.
     Cell &last = row.cells.back();
     if (!last.isWideTail() && CharacterWidth::of(last.base()) == 2)
-        last.character = U' ';
+        last = Cell{U' ', m_defaultStyle};
 }
 
+// The half left over is erased as any erased cell is: a blank in the default colours.
 void ScreenData::splitWideEdges(Row &row, int from, int to)
 {
     const int length = int(row.cells.size());
-    if (from > 0 && from < length && row.cells[size_t(from)].isWideTail()) {
-        row.cells[size_t(from - 1)].character = U' ';
-    }
-    if (to >= 0 && to + 1 < length && row.cells[size_t(to + 1)].isWideTail()) {
-        row.cells[size_t(to + 1)].character = U' ';
-    }
+    if (from > 0 && from < length && row.cells[size_t(from)].isWideTail())
+        row.cells[size_t(from - 1)] = Cell{U' ', m_defaultStyle};
+    if (to >= 0 && to + 1 < length && row.cells[size_t(to + 1)].isWideTail())
+        row.cells[size_t(to + 1)] = Cell{U' ', m_defaultStyle};
 }
 
 template<typename Char>

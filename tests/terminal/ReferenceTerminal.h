@@ -363,9 +363,10 @@ private:
         for (int c = 0; c < columns; ++c) {
             ComparedCell theirs = fromReference(cells[size_t(c)], c + 1 < columns ? &cells[size_t(c + 1)] : nullptr, reference);
             ComparedCell mine = fromOurs(row, c);
-            // A stray second half left by the reference where we blanked it.
-            if (theirs.text == QLatin1String("<tail>") && (c == 0 || cells[size_t(c - 1)].chars[0] == 0
-                                                            || reference.width(cells[size_t(c - 1)].chars[0]) != 2))
+            // A stray second half left by the reference where we blanked it: nothing wide
+            // (nothing, or another second half) before it.
+            const uint32_t before = c > 0 ? cells[size_t(c - 1)].chars[0] : 0;
+            if (theirs.text == QLatin1String("<tail>") && (before == 0 || before == uint32_t(-1) || reference.width(before) != 2))
                 theirs = blank();
             if (!(theirs == mine))
                 return QStringLiteral("row %1 column %2: ours %3, reference %4").arg(r).arg(c).arg(mine.describe(), theirs.describe());

@@ -9,15 +9,16 @@
 // |----------------------------------------|---------------------------------------|------------------------------------|
 // | Colours of erased cells                | default colours (no bce in the type)  | the current pen's colours          |
 // | Faint (SGR 2)                          | kept as an attribute                  | not kept: not compared             |
-// | Wide character cut in two by a write,  | the other half becomes a blank        | a stray half stays, and a narrow   |
-// | an erase, an insert or a delete        |                                       | character before it counts as wide |
+// | Wide character cut in two by a write,  | the other half becomes a blank (in    | a stray half stays, and a narrow   |
+// | an erase, an insert or a delete        | the default colours, as erased cells) | character before it counts as wide |
 // | Combining marks per cell               | two                                   | five (only two compared)           |
 // | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
 // |                                        |                                       | shorter than the narrower width)   |
 // | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
 // | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
 // | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
-// |                                        | character sets; one slot per screen   | visibility; one slot               |
+// |                                        | character sets; one slot per screen   | visibility; one slot (the fuzzer   |
+// |                                        |                                       | designates ASCII after a restore)  |
 // | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
 // | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
 // | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
@@ -55,6 +56,9 @@
 // | (ESC # ])                              | (ECMA-35, xterm)                      | the fuzzer)                        |
 // | C1 controls sent as UTF-8 (U+0080 to   | not shown, nothing done               | the character before is dropped    |
 // | U+009F)                                |                                       | (the fuzzer sends none)            |
+// | Characters beyond ASCII inside an      | ignored (DEC's parser)                | ignored, but text after the        |
+// | escape sequence with line feeds        |                                       | sequence lands elsewhere (dropped  |
+// |                                        |                                       | by the fuzzer)                     |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
@@ -220,6 +224,10 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("escape with an unknown intermediate") << QByteArray("\0337ab\033%Gc") << QSize(10, 3);
     QTest::newRow("full reset") << QByteArray("\0337\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\033c\x08\xef\xbf\xbd") << QSize(15, 4);
     QTest::newRow("SUB cancels an escape") << QByteArray("\0337\033\033\x1a\x02\n\r`y\x02") << QSize(13, 9);
+    QTest::newRow("wide character over the first half of another") << QByteArray("\0337aa\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\033[2G\xe4\xb8\xad\033[38;5;0m") << QSize(18, 5);
+    QTest::newRow("coloured wide character cut in two") << QByteArray("\0337\033[Beeeee\033[38;5;61;48:2:1:2:3m\xe4\xb8\xad\033[r"
+                                                                  "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
+                                                                  "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") << QSize(16, 12);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
