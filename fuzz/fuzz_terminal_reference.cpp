@@ -55,12 +55,31 @@ std::string returnAfterEdits(const std::string &in)
 {
     std::string out;
     out.reserve(in.size() + 16);
+    bool region = false; // a scrolling area was set (see ICH and DCH below)
+    bool alternate = false; // the alternate screen shows (see below)
     for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "\033c") == 0)
+            region = alternate = false;
         if (in[i] == '\033' && i + 1 < in.size() && (in[i + 1] == 'X' || in[i + 1] == '^' || in[i + 1] == '_')) {
             // SOS, PM and APC: we (as xterm) skip the string up to its terminator; the
             // reference takes the two bytes for an escape sequence of their own and shows the
             // string. Their start is dropped, so both show it.
             ++i;
+            continue;
+        }
+        if (in[i] == '\033' && i + 1 < in.size() && (in[i + 1] == ']' || in[i + 1] == 'P')) {
+            // OSC and DCS strings: we (as DEC's parser) ignore the controls inside them but
+            // BEL, CAN, SUB and ESC; the reference carries them out. Dropped from the string.
+            out += in.substr(i, 2);
+            size_t j = i + 2;
+            for (; j < in.size(); ++j) {
+                const unsigned char c = static_cast<unsigned char>(in[j]);
+                if (c == 0x07 || c == 0x18 || c == 0x1a || c == 0x1b)
+                    break;
+                if (c >= 0x20)
+                    out += in[j];
+            }
+            i = j - 1; // the terminator goes on as any byte
             continue;
         }
         if (in[i] == '\033') {
@@ -90,18 +109,25 @@ std::string returnAfterEdits(const std::string &in)
                 i = j;
                 continue;
             }
-            // Characters beyond ASCII inside an escape sequence: we (as DEC's parser) ignore
-            // them; where lines are fed inside the sequence too, the reference places the text
-            // after it differently. Dropped.
-            bool beyondAscii = false;
+            // Controls and characters beyond ASCII inside an escape sequence: we (as DEC's
+            // parser) carry out the controls and ignore the rest; the reference places the
+            // text after such a sequence differently. The controls are sent before the
+            // sequence, the rest dropped.
+            bool inside = false;
             for (size_t k = i + 1; k < j; ++k)
-                beyondAscii = beyondAscii || static_cast<unsigned char>(in[k]) >= 0x80;
-            if (beyondAscii) {
-                for (size_t k = i; k < j; ++k) {
-                    if (static_cast<unsigned char>(in[k]) < 0x80)
+                inside = inside || static_cast<unsigned char>(in[k]) < 0x20 || static_cast<unsigned char>(in[k]) >= 0x7f;
+            if (inside) {
+                for (size_t k = i + 1; k < j; ++k) {
+                    const unsigned char c = static_cast<unsigned char>(in[k]);
+                    if (c < 0x20)
                         out += in[k];
-                    if (in[k] == '\n' || in[k] == '\v' || in[k] == '\f')
+                    if (c == '\n' || c == '\v' || c == '\f')
                         out += '\r';
+                }
+                out += '\033';
+                for (size_t k = i + 1; k < j; ++k) {
+                    if (in[k] >= 0x20 && in[k] <= 0x2f)
+                        out += in[k];
                 }
                 i = j - 1;
                 continue;
@@ -112,6 +138,12 @@ std::string returnAfterEdits(const std::string &in)
             // cursor; the reference keeps the current ones. Both are given ASCII afterwards.
             out += "\0338\033(B\033)B\017";
             ++i;
+            continue;
+        }
+        if (in.compare(i, 2, "\033#") == 0 && i + 2 < in.size() && in[i + 2] >= '3' && in[i + 2] <= '6') {
+            // Double-height and double-width lines: not part of the terminal type, so we keep
+            // lines single; the reference halves the line's columns. Dropped.
+            i += 2;
             continue;
         }
         if (in.compare(i, 3, "\033#8") == 0) {
@@ -132,6 +164,7 @@ std::string returnAfterEdits(const std::string &in)
         size_t j = i + 2;
         bool malformed = false;
         bool first = true;
+        bool intermediate = false;
         while (j < in.size()) {
             const unsigned char c = static_cast<unsigned char>(in[j]);
             if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)) {
@@ -140,15 +173,38 @@ std::string returnAfterEdits(const std::string &in)
             }
             if (c < 0x20 || c > 0x3f)
                 break;
-            malformed = malformed || (!first && c >= '<' && c <= '?');
+            malformed = malformed || (!first && c >= '<' && c <= '?') || (intermediate && c >= 0x30);
+            intermediate = intermediate || c < 0x30;
             first = false;
             ++j;
         }
         if (malformed) {
             // A private marker after the first parameter byte (controls before it do not
-            // count): xterm (and we) ignore the sequence up to its final byte, as DEC's parser
-            // does; the reference abandons it at the marker and shows the final byte as text.
-            // Dropped, with the controls inside it.
+            // count), or a parameter byte after an intermediate: xterm (and we) ignore the
+            // sequence up to its final byte, as DEC's parser does; the reference abandons it
+            // there and shows the final byte as text. Dropped, with the controls inside it.
+            out.pop_back();
+            i = j;
+            continue;
+        }
+        if (j < in.size() && (in[j] == 'h' || in[j] == 'l')) {
+            const std::string mode = in.substr(i + 2, j - i - 2);
+            if (mode == "?47" || mode == "?1047" || mode == "?1049") {
+                // The alternate screen asked for again where it already shows (or left where
+                // it does not): the reference, given mode 1047 for 47, clears it again. Dropped.
+                if ((in[j] == 'h') == alternate) {
+                    out.pop_back();
+                    i = j;
+                    continue;
+                }
+                alternate = in[j] == 'h';
+            }
+        }
+        if (j < in.size() && in[j] == 'r')
+            region = std::any_of(in.begin() + long(i) + 2, in.begin() + long(j), [](char c) { return c >= '1' && c <= '9'; });
+        if (region && j < in.size() && (in[j] == '@' || in[j] == 'P')) {
+            // ICH and DCH on a line outside the scrolling area: we (as xterm) insert and
+            // delete there too; the reference does nothing. Dropped once an area was set.
             out.pop_back();
             i = j;
             continue;

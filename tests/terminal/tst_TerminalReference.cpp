@@ -33,7 +33,8 @@
 // |                                        |                                       | compares the screen only)          |
 // | CSI with a private marker after the    | ignored up to the final byte          | abandoned at the marker, the final |
 // | first parameter byte (CSI 4 ? N, also  | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
-// | with controls between: CSI SP CR ? N)  |                                       |                                    |
+// | with controls between: CSI SP CR ? N), |                                       |                                    |
+// | or a parameter after an intermediate   |                                       |                                    |
 // | Combining mark after a character in    | joined to that character              | a new cell on the next row (the    |
 // | the last column, or not right after    |                                       | fuzzer sends no marks)             |
 // | its character                          |                                       |                                    |
@@ -56,9 +57,17 @@
 // | (ESC # ])                              | (ECMA-35, xterm)                      | the fuzzer)                        |
 // | C1 controls sent as UTF-8 (U+0080 to   | not shown, nothing done               | the character before is dropped    |
 // | U+009F)                                |                                       | (the fuzzer sends none)            |
-// | Characters beyond ASCII inside an      | ignored (DEC's parser)                | ignored, but text after the        |
-// | escape sequence with line feeds        |                                       | sequence lands elsewhere (dropped  |
-// |                                        |                                       | by the fuzzer)                     |
+// | Controls, characters beyond ASCII      | controls carried out, the rest        | text after the sequence lands      |
+// | inside an escape sequence (ESC # LF 4) | ignored (DEC's parser)                | elsewhere (the fuzzer sends the    |
+// |                                        |                                       | controls before the sequence)      |
+// | Controls inside OSC and DCS strings    | ignored (DEC's parser) but BEL, CAN,  | carried out (dropped by the        |
+// | (ESC ] 0 ; x LF y BEL)                 | SUB, ESC                              | fuzzer)                            |
+// | ICH, DCH on a line outside the         | carried out (xterm: only left and     | nothing (the fuzzer drops them     |
+// | scrolling area                         | right margins limit them)             | once an area was set)              |
+// | Double-height and double-width lines   | ignored (not in the terminal type)    | the line's columns halved (dropped |
+// | (ESC # 3, 4, 6)                        |                                       | by the fuzzer)                     |
+// | Alternate screen (47) asked for while  | nothing happens                       | cleared again (it is given mode    |
+// | it shows                               |                                       | 1047; the fuzzer drops repeats)    |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
