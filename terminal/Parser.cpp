@@ -762,7 +762,7 @@ void Parser::selectGraphicRendition()
         case 2: cursor->setStyleFlag(TextStyle::Faint, true); break;
         case 3: cursor->setStyleFlag(TextStyle::Italic, true); break;
         case 4: cursor->setStyleFlag(TextStyle::Underline, !grouped || at(i + 1) != 0); break;
-        case 5: case 6: cursor->setStyleFlag(TextStyle::Blinking, true); break;
+        case 5: cursor->setStyleFlag(TextStyle::Blinking, true); break; // 6 (rapid blink): not in xterm
         case 7: cursor->setStyleFlag(TextStyle::Inverse, true); break;
         case 9: cursor->setStyleFlag(TextStyle::StrikeOut, true); break;
         case 21: cursor->setStyleFlag(TextStyle::Underline, true); break;

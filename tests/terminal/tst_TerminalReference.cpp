@@ -237,6 +237,7 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("coloured wide character cut in two") << QByteArray("\0337\033[Beeeee\033[38;5;61;48:2:1:2:3m\xe4\xb8\xad\033[r"
                                                                   "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
                                                                   "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") << QSize(16, 12);
+    QTest::newRow("rapid blink") << QByteArray("\0337\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\033D00\033[6;6maa") << QSize(13, 3);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
