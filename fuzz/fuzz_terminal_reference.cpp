@@ -51,7 +51,72 @@ std::string cleanText(const char *bytes, size_t size)
 // After inserting or deleting lines or characters and after erasing, xterm (and we) end a
 // pending wrap and IL/DL go to the first column; the reference keeps both. A carriage return
 // after each of those sequences makes both agree again without hiding what they did.
-std::string returnAfterEdits(const std::string &in)
+const char kRepeat = '\x01';
+const char kRepeatEnd = '\x02';
+
+// Controls and characters beyond ASCII between ESC and the final byte of an escape sequence:
+// we (as DEC's parser) carry out the controls and ignore the rest; the reference places the
+// text after such a sequence differently. The controls are sent before the sequence, the
+// rest dropped.
+std::string hoistControls(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\033') {
+            out += in[i];
+            continue;
+        }
+        size_t j = i + 1;
+        std::string sequence("\033");
+        while (j < in.size()) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (c >= 0x20 && c <= 0x2f)
+                sequence += in[j];
+            else if (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)
+                out += in[j];
+            else if (c < 0x7f)
+                break;
+            ++j;
+        }
+        out += sequence;
+        i = j - 1;
+    }
+    return out;
+}
+
+// A wide character that does not fit before the margin while auto-wrap is off: we (as xterm)
+// put it in the last two cells; the reference starts a new line with it. Wide characters are
+// dropped while auto-wrap is off (with a repeat of them).
+std::string wideWithoutWrap(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    bool wrap = true;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 4, "\033[?7") == 0 && i + 4 < in.size() && (in[i + 4] == 'h' || in[i + 4] == 'l'))
+            wrap = in[i + 4] == 'h';
+        else if (in.compare(i, 2, "\033c") == 0)
+            wrap = true;
+        const unsigned char lead = static_cast<unsigned char>(in[i]);
+        const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (!wrap && length > 1) {
+            const QVector<uint> c = QString::fromUtf8(in.data() + i, int(std::min(length, in.size() - i))).toUcs4();
+            if (c.size() == 1 && CharacterWidth::of(c[0]) == 2) {
+                i += length;
+                if (i < in.size() && in[i] == kRepeat)
+                    i = std::min(in.find(kRepeatEnd, i), in.size() - 1);
+                else
+                    --i;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+std::string returnAfterEdits(const std::string &in, int rows)
 {
     std::string out;
     out.reserve(in.size() + 16);
@@ -109,29 +174,6 @@ std::string returnAfterEdits(const std::string &in)
                 i = j;
                 continue;
             }
-            // Controls and characters beyond ASCII inside an escape sequence: we (as DEC's
-            // parser) carry out the controls and ignore the rest; the reference places the
-            // text after such a sequence differently. The controls are sent before the
-            // sequence, the rest dropped.
-            bool inside = false;
-            for (size_t k = i + 1; k < j; ++k)
-                inside = inside || static_cast<unsigned char>(in[k]) < 0x20 || static_cast<unsigned char>(in[k]) >= 0x7f;
-            if (inside) {
-                for (size_t k = i + 1; k < j; ++k) {
-                    const unsigned char c = static_cast<unsigned char>(in[k]);
-                    if (c < 0x20)
-                        out += in[k];
-                    if (c == '\n' || c == '\v' || c == '\f')
-                        out += '\r';
-                }
-                out += '\033';
-                for (size_t k = i + 1; k < j; ++k) {
-                    if (in[k] >= 0x20 && in[k] <= 0x2f)
-                        out += in[k];
-                }
-                i = j - 1;
-                continue;
-            }
         }
         if (in.compare(i, 2, "\0338") == 0) {
             // Restore cursor: we (as xterm) bring back the character sets saved with the
@@ -144,6 +186,13 @@ std::string returnAfterEdits(const std::string &in)
             // Double-height and double-width lines: not part of the terminal type, so we keep
             // lines single; the reference halves the line's columns. Dropped.
             i += 2;
+            continue;
+        }
+        if (in.compare(i, 2, "\033M") == 0 || in.compare(i, 2, "\033D") == 0) {
+            // RI and IND end a pending wrap for us as a line feed does; the reference keeps it.
+            out += in.substr(i, 2);
+            out += '\r';
+            ++i;
             continue;
         }
         if (in.compare(i, 3, "\033#8") == 0) {
@@ -200,6 +249,23 @@ std::string returnAfterEdits(const std::string &in)
                 alternate = in[j] == 'h';
             }
         }
+        if (j < in.size() && in[j] == 'r') {
+            // A scrolling area of fewer than two rows: we (as xterm) refuse it, leaving the
+            // area and the cursor as they were; the reference sets it. Dropped.
+            const std::string parameters = in.substr(i + 2, j - i - 2);
+            if (parameters.find_first_not_of("0123456789;") == std::string::npos) {
+                const size_t semicolon = parameters.find(';');
+                const int top = std::max(1, std::atoi(parameters.substr(0, semicolon).c_str()));
+                int bottom = semicolon == std::string::npos ? 0 : std::atoi(parameters.substr(semicolon + 1).c_str());
+                if (bottom <= 0 || bottom > rows)
+                    bottom = rows;
+                if (bottom <= top && !(parameters.empty() || parameters == ";")) {
+                    out.pop_back();
+                    i = j;
+                    continue;
+                }
+            }
+        }
         if (j < in.size() && in[j] == 'r')
             region = std::any_of(in.begin() + long(i) + 2, in.begin() + long(j), [](char c) { return c >= '1' && c <= '9'; });
         if (region && j < in.size() && (in[j] == '@' || in[j] == 'P')) {
@@ -231,8 +297,6 @@ std::string returnAfterEdits(const std::string &in)
 // REP right after a character, written by the tokens as kRepeat, the count, kRepeatEnd (bytes
 // that no token sends otherwise). We get REP itself; the reference, which stops repeating at
 // the margin where xterm (and we) wrap, gets the character sent again as often.
-const char kRepeat = '\x01';
-const char kRepeatEnd = '\x02';
 
 void repeats(const std::string &in, std::string *ours, std::string *reference)
 {
@@ -351,9 +415,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
     if (raw)
-        bytes = referenceBytes = "\0337" + returnAfterEdits(input);
+        bytes = referenceBytes = "\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows);
     else
-        repeats("\0337" + returnAfterEdits(input), &bytes, &referenceBytes);
+        repeats("\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows), &bytes, &referenceBytes);
     const size_t split = bytes.empty() ? 0 : data[3] % (bytes.size() + 1);
 
     Screen ours;

@@ -368,17 +368,17 @@ void Cursor::write(const char32_t *text, int n)
 }
 
 
-void Cursor::setScrollArea(int top, int bottom)
+bool Cursor::setScrollArea(int top, int bottom)
 {
     top = std::max(0, top);
     bottom = std::min(bottom, m_height - 1);
-    if (top >= bottom) {
-        resetScrollArea();
-        return;
-    }
+    // An area of fewer than two rows is refused, as xterm does: nothing changes.
+    if (top >= bottom)
+        return false;
     m_top = top;
     m_bottom = bottom;
     m_areaSet = true;
+    return true;
 }
 
 void Cursor::lockRowsAbove()

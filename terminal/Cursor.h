@@ -98,7 +98,8 @@ public:
     // Writes decoded text (char32_t) or ASCII straight from the input (unsigned char).
     template<typename Char>
     void write(const Char *text, int n);
-    void setScrollArea(int top, int bottom);
+    // False (and nothing changed) for an area of fewer than two rows.
+    bool setScrollArea(int top, int bottom);
     void resetScrollArea();
     // Memory lock and unlock: the scrolling area starts at the cursor's line, or at the top
     // again; its bottom and the cursor stay.

@@ -629,15 +629,19 @@ void Parser::executeCsi(unsigned char final)
     case 'n':
         m_screen->reportStatus(mode, m_decPrivate);
         break;
-    case 'r':
+    case 'r': {
+        // A refused area leaves everything as it was, the cursor too.
+        bool valid = true;
         if (m_parameters.size() >= 1 && m_parameters[0] != kDefaultParameter)
-            cursor->setScrollArea(n - 1, parameter(1, m_screen->height()) - 1);
+            valid = cursor->setScrollArea(n - 1, parameter(1, m_screen->height()) - 1);
         else if (m_parameters.size() >= 2 && m_parameters[1] != kDefaultParameter)
-            cursor->setScrollArea(0, parameter(1, m_screen->height()) - 1);
+            valid = cursor->setScrollArea(0, parameter(1, m_screen->height()) - 1);
         else
             cursor->resetScrollArea();
-        cursor->home();
+        if (valid)
+            cursor->home();
         break;
+    }
     default:
         qCDebug(lcTermParser) << "Unhandled CSI" << char(final);
         break;

@@ -320,6 +320,8 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("unknown escape") << QByteArray("a\033Zb") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("RIS") << QByteArray("ab\033[1;31m\033[?7l\033[4h\033(0\033[2;3r\033[?1049h\033cx\033[5Gqq")
                          << QStringList{"x   qq"} << QPoint(6, 0) << plainAt(0, 4) << QByteArray();
+    QTest::newRow("DECSTBM of one row refused") << QByteArray(numbered + "\033[2;4r\033[3;3r\033[5;2Hx\n\ny")
+                                                << QStringList{"1", "2", "3", "4", "5xy"} << QPoint(3, 4) << QString() << QByteArray();
     QTest::newRow("unknown escape with intermediates") << QByteArray("a\033%Gb\033 Fc\033))de") << QStringList{"abce"} << QPoint(4, 0)
                                                        << QString() << QByteArray();
     QTest::newRow("DEL inside escape and CSI") << QByteArray("a\033\x7f(0q\033(B\033[\x7f" "2Cb") << QStringList{QString::fromUtf8("a─  b")}

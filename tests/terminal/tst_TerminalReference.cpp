@@ -25,7 +25,8 @@
 // |                                        | stray byte                            | valid UTF-8                        |
 // | Restore cursor and visibility          | visibility is not saved (xterm)       | saved and restored: compared only  |
 // |                                        |                                       | in the sessions, not when fuzzing  |
-// | LF, VT, FF with a wrap pending         | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | LF, VT, FF, IND, RI with a wrap        | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | pending                                |                                       |                                    |
 // | IL, DL                                 | cursor to the first column            | cursor stays (fuzzer adds a CR)    |
 // | Erase, insert or delete with a wrap    | the pending wrap ends                 | still pending (fuzzer adds a CR)   |
 // | pending at the margin                  |                                       |                                    |
@@ -68,6 +69,9 @@
 // | (ESC # 3, 4, 6)                        |                                       | by the fuzzer)                     |
 // | Alternate screen (47) asked for while  | nothing happens                       | cleared again (it is given mode    |
 // | it shows                               |                                       | 1047; the fuzzer drops repeats)    |
+// | Wide character at the margin with      | takes the last two cells (xterm)      | starts a new line (the fuzzer sends|
+// | auto-wrap off                          |                                       | no wide characters then)           |
+// | Scrolling area of one row (CSI 2;2 r)  | refused: nothing changes (xterm)      | set (the fuzzer drops it)          |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
