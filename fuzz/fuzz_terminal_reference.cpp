@@ -175,6 +175,12 @@ std::string returnAfterEdits(const std::string &in, int rows)
                 continue;
             }
         }
+        if (alternate && (in.compare(i, 2, "\0337") == 0 || in.compare(i, 2, "\0338") == 0)) {
+            // Save and restore cursor on the alternate screen: we (as xterm) keep one saved
+            // state per screen, the reference one for both. Dropped there.
+            ++i;
+            continue;
+        }
         if (in.compare(i, 2, "\0338") == 0) {
             // Restore cursor: we (as xterm) bring back the character sets saved with the
             // cursor; the reference keeps the current ones. Both are given ASCII afterwards.
@@ -247,6 +253,19 @@ std::string returnAfterEdits(const std::string &in, int rows)
                     continue;
                 }
                 alternate = in[j] == 'h';
+            }
+        }
+        if (j < in.size() && in[j] == 'm') {
+            // SGR 58 (underline colour): we take its colour arguments with it (and show no
+            // underline colour); the reference knows no 58 and reads them as attributes.
+            // Sequences with a 58 anywhere are dropped.
+            const std::string parameters = ";" + in.substr(i + 2, j - i - 2) + ";";
+            std::string normal = parameters;
+            std::replace(normal.begin(), normal.end(), ':', ';');
+            if (normal.find(";58;") != std::string::npos) {
+                out.pop_back();
+                i = j;
+                continue;
             }
         }
         if (j < in.size() && in[j] == 'r') {

@@ -18,7 +18,9 @@
 // | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
 // | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
 // |                                        | character sets; one slot per screen   | visibility; one slot (the fuzzer   |
-// |                                        |                                       | designates ASCII after a restore)  |
+// |                                        |                                       | designates ASCII after a restore,  |
+// |                                        |                                       | and saves and restores only on the |
+// |                                        |                                       | primary screen)                    |
 // | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
 // | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
 // | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
@@ -72,6 +74,8 @@
 // | Wide character at the margin with      | takes the last two cells (xterm)      | starts a new line (the fuzzer sends|
 // | auto-wrap off                          |                                       | no wide characters then)           |
 // | Scrolling area of one row (CSI 2;2 r)  | refused: nothing changes (xterm)      | set (the fuzzer drops it)          |
+// | SGR 58 (underline colour)              | its colour arguments taken with it    | 58 alone, its arguments read as    |
+// |                                        |                                       | attributes (the fuzzer drops 58)   |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
