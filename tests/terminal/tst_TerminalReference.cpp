@@ -246,6 +246,7 @@ void tst_TerminalReference::fuzzedInput_data()
                                                                   "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
                                                                   "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") << QSize(16, 12);
     QTest::newRow("rapid blink") << QByteArray("\0337\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\033D00\033[6;6maa") << QSize(13, 3);
+    QTest::newRow("reverse video of the screen") << QByteArray("\0337\033[?5hab\033[7mc\033[?5ld\033[?5h") << QSize(10, 3);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
