@@ -89,16 +89,21 @@ QString plainShell()
     return path;
 }
 
-// Processor time of this process and its waited-for children, in seconds.
-double cpuSeconds()
+// Processor time of this process alone, in seconds.
+double selfCpuSeconds()
 {
     timespec self;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    return double(self.tv_sec) + double(self.tv_nsec) / 1e9;
+}
+
+// Processor time of this process and its waited-for children, in seconds.
+double cpuSeconds()
+{
     rusage children;
     getrusage(RUSAGE_CHILDREN, &children);
-    return double(self.tv_sec) + double(self.tv_nsec) / 1e9 + double(children.ru_utime.tv_sec)
-        + double(children.ru_utime.tv_usec) / 1e6 + double(children.ru_stime.tv_sec)
-        + double(children.ru_stime.tv_usec) / 1e6;
+    return selfCpuSeconds() + double(children.ru_utime.tv_sec) + double(children.ru_utime.tv_usec) / 1e6
+        + double(children.ru_stime.tv_sec) + double(children.ru_stime.tv_usec) / 1e6;
 }
 
 std::unique_ptr<QQuickView> terminalView()
@@ -131,7 +136,8 @@ void waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
 
 struct Figures
 {
-    double ourWall = 0, ourCpu = 0, plainWall = 0, plainCpu = 0;
+    // `Self`: the reading process alone (the view, or the plain reader), without cat and TermRelay.
+    double ourWall = 0, ourCpu = 0, ourSelf = 0, plainWall = 0, plainCpu = 0, plainSelf = 0;
     std::vector<double> ourKeys, plainKeys;
 } g_figures;
 
@@ -140,6 +146,7 @@ void catThroughLorvane(benchmark::State &state)
     const QString file = catFile();
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();
+        const double self0 = selfCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         qint64 bytes = 0;
@@ -162,8 +169,10 @@ void catThroughLorvane(benchmark::State &state)
         state.SetIterationTime(wall);
         g_figures.ourWall = wall;
         g_figures.ourCpu = cpuSeconds() - cpu0;
+        g_figures.ourSelf = selfCpuSeconds() - self0;
         state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
         state.counters["cpu_s"] = g_figures.ourCpu;
+        state.counters["self_cpu_s"] = g_figures.ourSelf;
         state.counters["pty_bytes"] = double(bytes);
     }
 }
@@ -173,6 +182,7 @@ void catThroughPlainReader(benchmark::State &state)
     const QByteArray file = QFile::encodeName(catFile());
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();
+        const double self0 = selfCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         int master = -1;
@@ -197,8 +207,10 @@ void catThroughPlainReader(benchmark::State &state)
         state.SetIterationTime(wall);
         g_figures.plainWall = wall;
         g_figures.plainCpu = cpuSeconds() - cpu0;
+        g_figures.plainSelf = selfCpuSeconds() - self0;
         state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
         state.counters["cpu_s"] = g_figures.plainCpu;
+        state.counters["self_cpu_s"] = g_figures.plainSelf;
         state.counters["pty_bytes"] = double(bytes);
     }
 }
@@ -329,10 +341,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     if (g_figures.ourWall > 0 && g_figures.plainWall > 0) {
         std::printf("\ncat %lld MB:", kCatBytes >> 20);
-        std::printf(" lorvane %.2f s wall, %.2f s cpu; plain reader %.2f s wall, %.2f s cpu; "
-                    "throughput ratio lorvane/plain %.2f (goal >= 0.8)\n",
-                    g_figures.ourWall, g_figures.ourCpu, g_figures.plainWall, g_figures.plainCpu,
-                    g_figures.plainWall / g_figures.ourWall);
+        std::printf(" lorvane %.2f s wall, %.2f s cpu (%.2f s the view); plain reader %.2f s wall, %.2f s cpu "
+                    "(%.2f s the reader); throughput ratio lorvane/plain %.2f (goal >= 0.8)\n",
+                    g_figures.ourWall, g_figures.ourCpu, g_figures.ourSelf, g_figures.plainWall, g_figures.plainCpu,
+                    g_figures.plainSelf, g_figures.plainWall / g_figures.ourWall);
     }
     if (!g_figures.ourKeys.empty()) {
         std::printf("key echo over %d keys: lorvane median %.3f ms, p99 %.3f ms (goal median <= 2 ms); "

@@ -8,7 +8,7 @@ add_executable(fuzz_terminal ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal.cpp
   ${_term}/TerminalLogging.cpp ${_term}/TermPty.cpp ${_term}/Text.cpp)
 target_compile_options(fuzz_terminal PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
 target_link_options(fuzz_terminal PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(fuzz_terminal PRIVATE Qt5::Core Qt5::Gui Qt5::Network)
+target_link_libraries(fuzz_terminal PRIVATE lorvane_platform Qt5::Core Qt5::Gui Qt5::Network)
 
 # Against the reference emulator (libvterm): stops on the first difference.
 pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
@@ -20,7 +20,7 @@ if(VTERM_FOUND)
   target_include_directories(fuzz_terminal_reference PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(fuzz_terminal_reference PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(fuzz_terminal_reference PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(fuzz_terminal_reference PRIVATE Qt5::Core Qt5::Gui Qt5::Network PkgConfig::VTERM)
+  target_link_libraries(fuzz_terminal_reference PRIVATE lorvane_platform Qt5::Core Qt5::Gui Qt5::Network PkgConfig::VTERM)
 else()
   message(STATUS "libvterm not found: fuzz_terminal_reference is not built")
 endif()

@@ -11,10 +11,12 @@
 
 #include "TerminalFuzzing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +39,10 @@ std::string cleanText(const char *bytes, size_t size)
     for (uint c : text) {
         if (CharacterWidth::of(c) == 0)
             continue;
+        // C1 controls sent as UTF-8: we show nothing and do nothing; the reference drops the
+        // character before them.
+        if (c >= 0x80 && c < 0xa0)
+            continue;
         kept.push_back(c);
     }
     return QString::fromUcs4(kept.constData(), kept.size()).toUtf8().toStdString();
@@ -45,11 +51,156 @@ std::string cleanText(const char *bytes, size_t size)
 // After inserting or deleting lines or characters and after erasing, xterm (and we) end a
 // pending wrap and IL/DL go to the first column; the reference keeps both. A carriage return
 // after each of those sequences makes both agree again without hiding what they did.
-std::string returnAfterEdits(const std::string &in)
+const char kRepeat = '\x01';
+const char kRepeatEnd = '\x02';
+
+// Controls and characters beyond ASCII between ESC and the final byte of an escape sequence:
+// we (as DEC's parser) carry out the controls and ignore the rest; the reference places the
+// text after such a sequence differently. The controls are sent before the sequence, the
+// rest dropped.
+std::string hoistControls(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\033') {
+            out += in[i];
+            continue;
+        }
+        size_t j = i + 1;
+        std::string sequence("\033");
+        while (j < in.size()) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (c >= 0x20 && c <= 0x2f)
+                sequence += in[j];
+            else if (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)
+                out += in[j];
+            else if (c < 0x7f)
+                break;
+            ++j;
+        }
+        out += sequence;
+        i = j - 1;
+    }
+    return out;
+}
+
+// A wide character that does not fit before the margin while auto-wrap is off: we (as xterm)
+// put it in the last two cells; the reference starts a new line with it. Wide characters are
+// dropped while auto-wrap is off (with a repeat of them).
+std::string wideWithoutWrap(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    bool wrap = true;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 4, "\033[?7") == 0 && i + 4 < in.size() && (in[i + 4] == 'h' || in[i + 4] == 'l'))
+            wrap = in[i + 4] == 'h';
+        else if (in.compare(i, 2, "\033c") == 0)
+            wrap = true;
+        const unsigned char lead = static_cast<unsigned char>(in[i]);
+        const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (!wrap && length > 1) {
+            const QVector<uint> c = QString::fromUtf8(in.data() + i, int(std::min(length, in.size() - i))).toUcs4();
+            if (c.size() == 1 && CharacterWidth::of(c[0]) == 2) {
+                i += length;
+                if (i < in.size() && in[i] == kRepeat)
+                    i = std::min(in.find(kRepeatEnd, i), in.size() - 1);
+                else
+                    --i;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+std::string returnAfterEdits(const std::string &in, int rows)
 {
     std::string out;
     out.reserve(in.size() + 16);
+    bool region = false; // a scrolling area was set (see ICH and DCH below)
+    bool alternate = false; // the alternate screen shows (see below)
     for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "\033c") == 0)
+            region = alternate = false;
+        if (in[i] == '\033' && i + 1 < in.size() && (in[i + 1] == 'X' || in[i + 1] == '^' || in[i + 1] == '_')) {
+            // SOS, PM and APC: we (as xterm) skip the string up to its terminator; the
+            // reference takes the two bytes for an escape sequence of their own and shows the
+            // string. Their start is dropped, so both show it.
+            ++i;
+            continue;
+        }
+        if (in[i] == '\033' && i + 1 < in.size() && (in[i + 1] == ']' || in[i + 1] == 'P')) {
+            // OSC and DCS strings: we (as DEC's parser) ignore the controls inside them but
+            // BEL, CAN, SUB and ESC; the reference carries them out. Dropped from the string.
+            out += in.substr(i, 2);
+            size_t j = i + 2;
+            for (; j < in.size(); ++j) {
+                const unsigned char c = static_cast<unsigned char>(in[j]);
+                if (c == 0x07 || c == 0x18 || c == 0x1a || c == 0x1b)
+                    break;
+                if (c >= 0x20)
+                    out += in[j];
+            }
+            i = j - 1; // the terminator goes on as any byte
+            continue;
+        }
+        if (in[i] == '\033') {
+            // ESC, intermediates, then "[", "]" or "P": we (as xterm, by ECMA-35) take the
+            // final byte as the end of an escape sequence we do not know; the reference starts
+            // a control sequence, a command string or a device control string with it.
+            // Dropped, but the controls inside (which both carry out) are kept.
+            size_t j = i + 1;
+            std::string controls;
+            bool intermediate = false;
+            while (j < in.size()) {
+                const unsigned char c = static_cast<unsigned char>(in[j]);
+                if (c >= 0x20 && c <= 0x2f)
+                    intermediate = true;
+                else if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a))
+                    controls += in[j];
+                else if (c < 0x80) // bytes from 0x80 on are ignored inside by both
+                    break;
+                ++j;
+            }
+            if (intermediate && j < in.size() && (in[j] == '[' || in[j] == ']' || in[j] == 'P')) {
+                for (char c : controls) {
+                    out += c;
+                    if (c == '\n' || c == '\v' || c == '\f')
+                        out += '\r'; // as below
+                }
+                i = j;
+                continue;
+            }
+        }
+        if (alternate && (in.compare(i, 2, "\0337") == 0 || in.compare(i, 2, "\0338") == 0)) {
+            // Save and restore cursor on the alternate screen: we (as xterm) keep one saved
+            // state per screen, the reference one for both. Dropped there.
+            ++i;
+            continue;
+        }
+        if (in.compare(i, 2, "\0338") == 0) {
+            // Restore cursor: we (as xterm) bring back the character sets saved with the
+            // cursor; the reference keeps the current ones. Both are given ASCII afterwards.
+            out += "\0338\033(B\033)B\017";
+            ++i;
+            continue;
+        }
+        if (in.compare(i, 2, "\033#") == 0 && i + 2 < in.size() && in[i + 2] >= '3' && in[i + 2] <= '6') {
+            // Double-height and double-width lines: not part of the terminal type, so we keep
+            // lines single; the reference halves the line's columns. Dropped.
+            i += 2;
+            continue;
+        }
+        if (in.compare(i, 2, "\033M") == 0 || in.compare(i, 2, "\033D") == 0) {
+            // RI and IND end a pending wrap for us as a line feed does; the reference keeps it.
+            out += in.substr(i, 2);
+            out += '\r';
+            ++i;
+            continue;
+        }
         if (in.compare(i, 3, "\033#8") == 0) {
             // DECALN: we fill with E in the default colours, the reference in the pen's. Dropped.
             i += 2;
@@ -63,16 +214,82 @@ std::string returnAfterEdits(const std::string &in)
         }
         if (in[i] != '\033' || i + 1 >= in.size() || in[i + 1] != '[')
             continue;
+        // Up to the final byte: parameter and intermediate bytes, and the controls that both
+        // carry out (or, DEL, ignore) inside the sequence.
         size_t j = i + 2;
-        while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && static_cast<unsigned char>(in[j]) <= 0x3f)
-            ++j;
         bool malformed = false;
-        for (size_t k = i + 3; k < j; ++k)
-            malformed = malformed || (in[k] >= '<' && in[k] <= '?');
+        bool first = true;
+        bool intermediate = false;
+        while (j < in.size()) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)) {
+                ++j;
+                continue;
+            }
+            if (c < 0x20 || c > 0x3f)
+                break;
+            malformed = malformed || (!first && c >= '<' && c <= '?') || (intermediate && c >= 0x30);
+            intermediate = intermediate || c < 0x30;
+            first = false;
+            ++j;
+        }
         if (malformed) {
-            // A private marker after the first parameter byte: xterm (and we) ignore the
+            // A private marker after the first parameter byte (controls before it do not
+            // count), or a parameter byte after an intermediate: xterm (and we) ignore the
             // sequence up to its final byte, as DEC's parser does; the reference abandons it
-            // at the marker and shows the final byte as text. Dropped.
+            // there and shows the final byte as text. Dropped, with the controls inside it.
+            out.pop_back();
+            i = j;
+            continue;
+        }
+        if (j < in.size() && (in[j] == 'h' || in[j] == 'l')) {
+            const std::string mode = in.substr(i + 2, j - i - 2);
+            if (mode == "?47" || mode == "?1047" || mode == "?1049") {
+                // The alternate screen asked for again where it already shows (or left where
+                // it does not): the reference, given mode 1047 for 47, clears it again. Dropped.
+                if ((in[j] == 'h') == alternate) {
+                    out.pop_back();
+                    i = j;
+                    continue;
+                }
+                alternate = in[j] == 'h';
+            }
+        }
+        if (j < in.size() && in[j] == 'm') {
+            // SGR 58 (underline colour): we take its colour arguments with it (and show no
+            // underline colour); the reference knows no 58 and reads them as attributes.
+            // Sequences with a 58 anywhere are dropped.
+            const std::string parameters = ";" + in.substr(i + 2, j - i - 2) + ";";
+            std::string normal = parameters;
+            std::replace(normal.begin(), normal.end(), ':', ';');
+            if (normal.find(";58;") != std::string::npos) {
+                out.pop_back();
+                i = j;
+                continue;
+            }
+        }
+        if (j < in.size() && in[j] == 'r') {
+            // A scrolling area of fewer than two rows: we (as xterm) refuse it, leaving the
+            // area and the cursor as they were; the reference sets it. Dropped.
+            const std::string parameters = in.substr(i + 2, j - i - 2);
+            if (parameters.find_first_not_of("0123456789;") == std::string::npos) {
+                const size_t semicolon = parameters.find(';');
+                const int top = std::max(1, std::atoi(parameters.substr(0, semicolon).c_str()));
+                int bottom = semicolon == std::string::npos ? 0 : std::atoi(parameters.substr(semicolon + 1).c_str());
+                if (bottom <= 0 || bottom > rows)
+                    bottom = rows;
+                if (bottom <= top && !(parameters.empty() || parameters == ";")) {
+                    out.pop_back();
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        if (j < in.size() && in[j] == 'r')
+            region = std::any_of(in.begin() + long(i) + 2, in.begin() + long(j), [](char c) { return c >= '1' && c <= '9'; });
+        if (region && j < in.size() && (in[j] == '@' || in[j] == 'P')) {
+            // ICH and DCH on a line outside the scrolling area: we (as xterm) insert and
+            // delete there too; the reference does nothing. Dropped once an area was set.
             out.pop_back();
             i = j;
             continue;
@@ -80,8 +297,9 @@ std::string returnAfterEdits(const std::string &in)
         if (j < in.size() && (in[j] == 's' || in[j] == 'u' || in[j] == 'b')) {
             // CSI s and CSI u: we (as xterm without left and right margins) save and restore
             // the cursor; the reference sets margins and homes the cursor. CSI b (repeat the
-            // last character, not part of the terminal type) hangs the reference when nothing
-            // was written before it. Dropped.
+            // last character) hangs the reference when nothing was written before it and
+            // stops at the margin: it is compared only where the tokens put it right after a
+            // character (see repeats()). Dropped.
             out.pop_back();
             i = j;
             continue;
@@ -95,13 +313,58 @@ std::string returnAfterEdits(const std::string &in)
     return out;
 }
 
+// REP right after a character, written by the tokens as kRepeat, the count, kRepeatEnd (bytes
+// that no token sends otherwise). We get REP itself; the reference, which stops repeating at
+// the margin where xterm (and we) wrap, gets the character sent again as often.
+
+void repeats(const std::string &in, std::string *ours, std::string *reference)
+{
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != kRepeat) {
+            *ours += in[i];
+            *reference += in[i];
+            continue;
+        }
+        const size_t end = in.find(kRepeatEnd, i);
+        const std::string count = in.substr(i + 1, end - i - 1);
+        *ours += "\033[" + count + "b";
+        // The character before it: its UTF-8 lead byte and what follows.
+        size_t start = i;
+        while (start > 0 && (static_cast<unsigned char>(in[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0)
+            --start;
+        const std::string character = in.substr(start, i - start);
+        for (int k = std::max(1, count.empty() ? 1 : std::stoi(count)); k > 0; --k)
+            *reference += character;
+        i = end;
+    }
+}
+
+// The reference stops translating ASCII through the designated set (line graphics) after a
+// character beyond ASCII in the same run of text; we, as xterm, translate every ASCII
+// character. For the reference a NUL (ignored by both) ends the run there.
+std::string endRunsAfterNonAscii(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        out += in[i];
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        const unsigned char next = i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) : 0;
+        if (c >= 0x80 && next >= 0x20 && next < 0x7f)
+            out += '\0';
+    }
+    return out;
+}
+
 std::string tokens(const uint8_t *data, size_t size)
 {
     std::string out;
     size_t i = 0;
     auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
     while (i < size) {
-        const unsigned kind = next() % 8;
+        const unsigned kind = next() % 9;
         switch (kind) {
         case 0: case 1: case 2: {
             const unsigned n = 1 + next() % 6;
@@ -127,6 +390,17 @@ std::string tokens(const uint8_t *data, size_t size)
                     out += std::to_string(v % 30);
             }
             out += kCsiFinals[next() % (sizeof kCsiFinals - 1)];
+            break;
+        }
+        case 8: {
+            // A character, then REP of it (kRepeat ... kRepeatEnd, see repeats()).
+            const char *text = kText[next() % (sizeof kText / sizeof *kText)];
+            out += text;
+            const unsigned count = next() % 12;
+            out += kRepeat;
+            if (count)
+                out += std::to_string(count - 1);
+            out += kRepeatEnd;
             break;
         }
         default: {
@@ -158,7 +432,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // not always as many of them (the parser tests cover broken input on their own).
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
-    const std::string bytes = "\0337" + returnAfterEdits(input);
+    std::string bytes, referenceBytes;
+    if (raw)
+        bytes = referenceBytes = "\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows);
+    else
+        repeats("\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows), &bytes, &referenceBytes);
     const size_t split = bytes.empty() ? 0 : data[3] % (bytes.size() + 1);
 
     Screen ours;
@@ -167,7 +445,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ours.parser().parse(bytes.data(), split);
     ours.parser().parse(bytes.data() + split, bytes.size() - split);
     ReferenceTerminal reference(rows, columns);
-    reference.feed(bytes.data(), bytes.size());
+    referenceBytes = endRunsAfterNonAscii(referenceBytes);
+    reference.feed(referenceBytes.data(), referenceBytes.size());
 
     const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);
     if (!difference.isEmpty()) {

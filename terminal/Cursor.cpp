@@ -14,8 +14,30 @@ Cursor::Cursor(Screen *screen)
     , m_width(screen->currentData()->width())
     , m_height(screen->currentData()->height())
 {
+    resetTabStops();
+}
+
+void Cursor::resetTabStops()
+{
+    m_tabStops.clear();
     for (int stop = 0; stop < m_width; stop += 8)
         m_tabStops.push_back(stop);
+}
+
+void Cursor::resetState()
+{
+    m_style = m_screen->defaultStyle();
+    resetScrollArea();
+    m_origin = false;
+    m_autoWrap = true;
+    m_insert = false;
+    m_visible = true;
+    m_blinking = false;
+    resetTabStops();
+    std::fill(std::begin(m_sets), std::end(m_sets), nullptr);
+    m_shift = 0;
+    setX(0);
+    setY(0);
 }
 
 Cursor::SavedState Cursor::saveState() const
@@ -346,17 +368,17 @@ void Cursor::write(const char32_t *text, int n)
 }
 
 
-void Cursor::setScrollArea(int top, int bottom)
+bool Cursor::setScrollArea(int top, int bottom)
 {
     top = std::max(0, top);
     bottom = std::min(bottom, m_height - 1);
-    if (top >= bottom) {
-        resetScrollArea();
-        return;
-    }
+    // An area of fewer than two rows is refused, as xterm does: nothing changes.
+    if (top >= bottom)
+        return false;
     m_top = top;
     m_bottom = bottom;
     m_areaSet = true;
+    return true;
 }
 
 void Cursor::lockRowsAbove()

@@ -38,6 +38,8 @@ public:
     };
     SavedState saveState() const;
     void restoreState(const SavedState &state);
+    // Everything as in a new terminal (full reset), the cursor at home.
+    void resetState();
 
     // Published position and state, as the QML item sees it. `y` counts from the first
     // scrollback line.
@@ -96,7 +98,8 @@ public:
     // Writes decoded text (char32_t) or ASCII straight from the input (unsigned char).
     template<typename Char>
     void write(const Char *text, int n);
-    void setScrollArea(int top, int bottom);
+    // False (and nothing changed) for an area of fewer than two rows.
+    bool setScrollArea(int top, int bottom);
     void resetScrollArea();
     // Memory lock and unlock: the scrolling area starts at the cursor's line, or at the top
     // again; its bottom and the cursor stay.
@@ -135,6 +138,7 @@ signals:
 
 private:
     ScreenData *data() const;
+    void resetTabStops();
     void setX(int x);
     void setY(int y);
     void clampToScreen();

@@ -1,5 +1,8 @@
 #include "terminal/MonoSGNode.h"
 
+#include "terminal/CharacterWidth.h"
+
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -12,15 +15,33 @@ MonoSGNode::MonoSGNode()
     setFiltering(QSGTexture::Linear);
 }
 
-void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &font, const QColor &color,
-                        qreal cellWidth, const QSizeF &size)
+QStringList MonoSGNode::characters(const QString &text)
 {
-    if (texture() && text == m_text && font == m_font && color == m_color && size == m_size)
+    QStringList out;
+    for (int i = 0; i < text.size();) {
+        // A surrogate pair is one character.
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const char32_t c = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        // A combining mark is drawn over the character before it, in its cell.
+        if (CharacterWidth::of(c) == 0 && !out.isEmpty())
+            out.last() += text.mid(i, length);
+        else
+            out << text.mid(i, length);
+        i += length;
+    }
+    return out;
+}
+
+void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &font, const QColor &color,
+                        qreal advance, const QSizeF &size)
+{
+    if (texture() && text == m_text && font == m_font && color == m_color && size == m_size && advance == m_advance)
         return;
     m_text = text;
     m_font = font;
     m_color = color;
     m_size = size;
+    m_advance = advance;
     const qreal ratio = window->effectiveDevicePixelRatio();
     QImage image(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio)),
                  QImage::Format_ARGB32_Premultiplied);
@@ -30,13 +51,16 @@ void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &
         QPainter painter(&image);
         painter.setFont(font);
         painter.setPen(color);
-        const qreal ascent = QFontMetricsF(font).ascent();
+        const QFontMetricsF metrics(font);
+        const qreal ascent = metrics.ascent();
+        // A wide character is centred in its two cells: the glyph of a fallback font need not
+        // be exactly that wide.
+        const bool wide = advance > 1.5 * metrics.horizontalAdvance(QLatin1Char('B'));
         int column = 0;
-        for (int i = 0; i < text.size(); ++i, ++column) {
-            // A surrogate pair is one character in one cell.
-            int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            painter.drawText(QPointF(column * cellWidth, ascent), text.mid(i, length));
-            i += length - 1;
+        for (const QString &character : characters(text)) {
+            const qreal offset = wide ? qMax<qreal>(0, (advance - metrics.horizontalAdvance(character)) / 2) : 0;
+            painter.drawText(QPointF(column * advance + offset, ascent), character);
+            ++column;
         }
     }
     setTexture(window->createTextureFromImage(image));

@@ -46,16 +46,20 @@ void MonoText::setLatin(bool latin)
     emit latinChanged();
 }
 
+void MonoText::setWide(bool wide)
+{
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    relayout();
+    emit wideChanged();
+}
+
 void MonoText::relayout()
 {
     const QFontMetricsF metrics(m_font);
     m_cellWidth = metrics.horizontalAdvance(QLatin1Char('B'));
-    int cells = 0;
-    for (int i = 0; i < m_text.size(); ++i) {
-        if (!m_text.at(i).isLowSurrogate())
-            ++cells;
-    }
-    const qreal width = cells * m_cellWidth;
+    const qreal width = MonoSGNode::characters(m_text).size() * advance();
     const qreal height = metrics.height();
     if (width != m_paintedWidth) {
         m_paintedWidth = width;
@@ -78,6 +82,6 @@ QSGNode *MonoText::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     MonoSGNode *node = static_cast<MonoSGNode *>(old);
     if (!node)
         node = new MonoSGNode;
-    node->update(window(), m_text, m_font, m_color, m_cellWidth, QSizeF(m_paintedWidth, m_paintedHeight));
+    node->update(window(), m_text, m_font, m_color, advance(), QSizeF(m_paintedWidth, m_paintedHeight));
     return node;
 }

@@ -5,7 +5,8 @@
 #include <QQuickItem>
 #include <QString>
 
-// One run of monospace text: every character takes exactly one cell of the font's "B" width.
+// One run of monospace text: every character takes exactly one cell of the font's "B" width,
+// or two in a run of wide characters; combining marks share their character's cell.
 class MonoText : public QQuickItem
 {
     Q_OBJECT
@@ -13,6 +14,7 @@ class MonoText : public QQuickItem
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(bool latin READ latin WRITE setLatin NOTIFY latinChanged)
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
     Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedWidthChanged)
     Q_PROPERTY(qreal paintedHeight READ paintedHeight NOTIFY paintedHeightChanged)
 public:
@@ -26,6 +28,8 @@ public:
     void setColor(const QColor &color);
     bool latin() const { return m_latin; }
     void setLatin(bool latin);
+    bool wide() const { return m_wide; }
+    void setWide(bool wide);
     qreal paintedWidth() const { return m_paintedWidth; }
     qreal paintedHeight() const { return m_paintedHeight; }
 
@@ -34,6 +38,7 @@ signals:
     void fontChanged();
     void colorChanged();
     void latinChanged();
+    void wideChanged();
     void paintedWidthChanged();
     void paintedHeightChanged();
 
@@ -42,11 +47,13 @@ protected:
 
 private:
     void relayout();
+    qreal advance() const { return m_wide ? 2 * m_cellWidth : m_cellWidth; }
 
     QString m_text;
     QFont m_font;
     QColor m_color = Qt::white;
     bool m_latin = true;
+    bool m_wide = false;
     qreal m_cellWidth = 0;
     qreal m_paintedWidth = 0;
     qreal m_paintedHeight = 0;

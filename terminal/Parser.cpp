@@ -1,6 +1,7 @@
 #include "terminal/Parser.h"
 
 #include "terminal/CharacterSetCodec.h"
+#include "terminal/CharacterWidth.h"
 #include "terminal/ColorPalette.h"
 #include "terminal/Cursor.h"
 #include "terminal/Screen.h"
@@ -65,8 +66,25 @@ void Parser::flushText()
 {
     if (m_text.empty())
         return;
+    // A combining mark is not repeated on its own.
+    m_lastGraphic = CharacterWidth::of(m_text.back()) > 0 ? m_text.back() : 0;
     m_screen->cursor()->write(m_text.data(), int(m_text.size()));
     m_text.clear();
+}
+
+void Parser::repeatLastGraphic(int count)
+{
+    // As if the character had been sent `count` more times: it wraps and scrolls like text.
+    if (!m_lastGraphic)
+        return;
+    const int kBlock = 256;
+    char32_t block[kBlock];
+    std::fill(block, block + std::min(count, kBlock), m_lastGraphic);
+    while (count > 0) {
+        const int n = std::min(count, kBlock);
+        m_screen->cursor()->write(block, n);
+        count -= n;
+    }
 }
 
 void Parser::appendUtf8(unsigned char byte)
@@ -82,8 +100,11 @@ void Parser::appendUtf8(unsigned char byte)
             if (m_utf8Length > 4 || c < minimum[m_utf8Length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
                 c = kReplacement;
             // C1 controls sent as UTF-8 end the text and are not shown.
-            if (c >= 0x80 && c < 0xA0)
+            if (c >= 0x80 && c < 0xA0) {
+                flushText();
+                m_lastGraphic = 0;
                 return;
+            }
             m_text.push_back(c);
             return;
         }
@@ -146,6 +167,7 @@ void Parser::parse(const char *bytes, size_t length)
                     // ASCII goes straight from the input into the cells.
                     flushText();
                     m_screen->cursor()->write(p + i, int(end - i));
+                    m_lastGraphic = p[end - 1];
                     i = end;
                     continue;
                 }
@@ -165,9 +187,10 @@ void Parser::parse(const char *bytes, size_t length)
             continue;
         }
         const unsigned char byte = p[i++];
-        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet) && (byte < 0x20 || byte >= 0x80)) {
+        if ((m_state == DecodeFontSize || m_state == DecodeCharacterSet || m_state == DecodeEscapeIntermediate)
+            && (byte < 0x20 || byte >= 0x80 || byte == 0x7F)) {
             // Inside an escape sequence controls are carried out (ESC, CAN and SUB end it)
-            // and bytes from 0x80 on are ignored; the sequence waits for its final byte.
+            // and DEL and bytes from 0x80 on are ignored; the sequence waits for its final byte.
             if (byte < 0x20) {
                 const DecodeState state = m_state;
                 handleC0(byte);
@@ -192,7 +215,16 @@ void Parser::parse(const char *bytes, size_t length)
         case DecodeCharacterSet:
             handleCharacterSet(byte);
             break;
+        case DecodeEscapeIntermediate:
+            // Intermediate bytes go on to the final byte, which ends the sequence.
+            if (byte >= 0x30)
+                reset();
+            break;
         case DecodeFontSize:
+            if (byte < 0x30) {
+                m_state = DecodeEscapeIntermediate;
+                break;
+            }
             if (byte == '8') {
                 qCDebug(lcTermParser) << "Filling screen with 'E'";
                 m_screen->fillScreen(U'E');
@@ -205,6 +237,9 @@ void Parser::parse(const char *bytes, size_t length)
             handleStringByte(byte);
             break;
         }
+        // A control function came between the last character and what follows.
+        if (m_state == PlainText)
+            m_lastGraphic = 0;
     }
     flushText();
 }
@@ -251,6 +286,7 @@ void Parser::handleC0(unsigned char byte)
         qCDebug(lcTermParser) << "Unhandled C0" << byte;
         break;
     }
+    m_lastGraphic = 0;
     if (m_state == DecodeC0)
         m_state = PlainText;
     else if (byte == 0x18 || byte == 0x1A)
@@ -270,6 +306,10 @@ void Parser::handleEscape(unsigned char byte)
         return;
     case '7':
         m_screen->saveCursor();
+        break;
+    case 'c':
+        m_newlineMode = false;
+        m_screen->resetTerminal();
         break;
     case '8':
         m_screen->restoreCursor();
@@ -322,8 +362,15 @@ void Parser::handleEscape(unsigned char byte)
             handleC0(byte);
             return;
         }
-        if (byte >= 0x80) {
-            // Bytes from 0x80 on are ignored inside an escape sequence.
+        if (byte >= 0x7F) {
+            // DEL and bytes from 0x80 on are ignored inside an escape sequence.
+            return;
+        }
+        if (byte >= 0x20 && byte < 0x30) {
+            // An intermediate byte: the sequence goes on to its final byte, which must not
+            // be shown.
+            qCDebug(lcTermParser) << "Unhandled escape intermediate" << byte;
+            m_state = DecodeEscapeIntermediate;
             return;
         }
         qCDebug(lcTermParser) << "Unhandled escape" << byte;
@@ -336,6 +383,12 @@ void Parser::handleCharacterSet(unsigned char byte)
 {
     if (byte >= 0x80)
         return;
+    if (byte < 0x30) {
+        // A further intermediate: a set we do not have, designated by a longer sequence.
+        qCDebug(lcTermParser) << "unsupported character set intermediate" << byte;
+        m_state = DecodeEscapeIntermediate;
+        return;
+    }
     const char *name = codecNameFor(byte);
     if (!name) {
         qCDebug(lcTermParser) << "unsupported character set" << byte;
@@ -379,6 +432,8 @@ void Parser::handleCsiByte(unsigned char byte)
             m_state = DecodeCSI;
         return;
     }
+    if (byte == 0x7F)
+        return; // DEL is ignored inside a sequence
     const bool first = m_firstParameterByte;
     m_firstParameterByte = false;
     if (byte >= 0x30 && byte <= 0x3F) {
@@ -540,6 +595,9 @@ void Parser::executeCsi(unsigned char final)
     case '`':
         cursor->moveToColumn(n - 1);
         break;
+    case 'b':
+        repeatLastGraphic(n);
+        break;
     case 'a':
         cursor->moveForward(n);
         break;
@@ -571,15 +629,19 @@ void Parser::executeCsi(unsigned char final)
     case 'n':
         m_screen->reportStatus(mode, m_decPrivate);
         break;
-    case 'r':
+    case 'r': {
+        // A refused area leaves everything as it was, the cursor too.
+        bool valid = true;
         if (m_parameters.size() >= 1 && m_parameters[0] != kDefaultParameter)
-            cursor->setScrollArea(n - 1, parameter(1, m_screen->height()) - 1);
+            valid = cursor->setScrollArea(n - 1, parameter(1, m_screen->height()) - 1);
         else if (m_parameters.size() >= 2 && m_parameters[1] != kDefaultParameter)
-            cursor->setScrollArea(0, parameter(1, m_screen->height()) - 1);
+            valid = cursor->setScrollArea(0, parameter(1, m_screen->height()) - 1);
         else
             cursor->resetScrollArea();
-        cursor->home();
+        if (valid)
+            cursor->home();
         break;
+    }
     default:
         qCDebug(lcTermParser) << "Unhandled CSI" << char(final);
         break;
@@ -704,7 +766,7 @@ void Parser::selectGraphicRendition()
         case 2: cursor->setStyleFlag(TextStyle::Faint, true); break;
         case 3: cursor->setStyleFlag(TextStyle::Italic, true); break;
         case 4: cursor->setStyleFlag(TextStyle::Underline, !grouped || at(i + 1) != 0); break;
-        case 5: case 6: cursor->setStyleFlag(TextStyle::Blinking, true); break;
+        case 5: cursor->setStyleFlag(TextStyle::Blinking, true); break; // 6 (rapid blink): not in xterm
         case 7: cursor->setStyleFlag(TextStyle::Inverse, true); break;
         case 9: cursor->setStyleFlag(TextStyle::StrikeOut, true); break;
         case 21: cursor->setStyleFlag(TextStyle::Underline, true); break;

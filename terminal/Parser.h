@@ -23,6 +23,7 @@ public:
         DecodeCharacterSet,
         DecodeFontSize,
         DecodeString, // DCS, SOS, PM, APC: consumed and ignored up to their terminator
+        DecodeEscapeIntermediate, // an escape sequence we do not implement, up to its final byte
     };
 
     // Limits that keep hostile input from growing the parser's buffers.
@@ -41,6 +42,7 @@ public:
 private:
     void reset();
     void flushText();
+    void repeatLastGraphic(int count);
     void appendUtf8(unsigned char byte);
     void handleC0(unsigned char byte);
     void handleEscape(unsigned char byte);
@@ -89,4 +91,6 @@ private:
 
     int m_graphicsSet = 0;
     bool m_newlineMode = false;
+    // The graphic character written last, for REP; 0 once a control function came after it.
+    char32_t m_lastGraphic = 0;
 };

@@ -40,8 +40,8 @@ Screen::Screen(QObject *parent)
         });
     }
     connect(m_palette, &ColorPalette::changed, this, &Screen::paletteChanged);
-    m_dispatchTimer.setInterval(1);
-    m_dispatchTimer.setTimerType(Qt::CoarseTimer);
+    m_dispatchTimer.setSingleShot(true);
+    m_dispatchTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dispatchTimer, &QTimer::timeout, this, &Screen::dispatchTick);
 }
 
@@ -200,6 +200,24 @@ void Screen::restoreCursor()
 {
     // Restoring what was never saved gives the state of a fresh terminal: home, plain text.
     m_cursor->restoreState(m_saved[savedIndex()]);
+}
+
+void Screen::resetTerminal()
+{
+    usePrimaryScreen(true);
+    m_primary->clearAll();
+    m_cursor->resetState();
+    m_saved[0] = m_saved[1] = Cursor::SavedState();
+    m_applicationCursorKeys = false;
+    m_bracketedPaste = false;
+    m_smoothScroll = false;
+    m_sgrMouse = false;
+    if (m_mouseTracking != MouseOff) {
+        m_mouseTracking = MouseOff;
+        emit mouseModeChanged();
+    }
+    m_palette->setInverseVideo(false);
+    scheduleDispatch();
 }
 
 void Screen::writeToPty(const QByteArray &bytes)
@@ -513,19 +531,24 @@ void Screen::scheduleDispatch()
     m_lastChange.start();
     if (!m_dispatchTimer.isActive()) {
         m_firstChange.start();
-        m_dispatchTimer.start();
+        dispatchTick();
     }
 }
 
 void Screen::dispatchTick()
 {
     // Wait while output keeps coming, but not longer than one burst; and never update the
-    // display items more than once per frame.
-    if (m_lastChange.elapsed() <= kQuietMs && m_firstChange.elapsed() < kBurstMs)
-        return;
-    if (m_lastDispatch.isValid() && m_lastDispatch.elapsed() < kFrameMs)
-        return;
-    dispatchNow();
+    // display items more than once per frame. The timer is set for the first moment that can
+    // be true, so a stream of output wakes the loop a few times per frame, not every
+    // millisecond.
+    const qint64 quietIn = kQuietMs + 1 - m_lastChange.elapsed();
+    const qint64 burstIn = kBurstMs - m_firstChange.elapsed();
+    const qint64 frameIn = m_lastDispatch.isValid() ? kFrameMs - m_lastDispatch.elapsed() : 0;
+    const qint64 wait = std::max(std::min(quietIn, burstIn), frameIn);
+    if (wait > 0)
+        m_dispatchTimer.start(int(wait));
+    else
+        dispatchNow();
 }
 
 void Screen::dispatchNow()

@@ -89,6 +89,9 @@ public:
     void usePrimaryScreen(bool clearAlternate = false);
     void saveCursor();
     void restoreCursor();
+    // Full reset (RIS): the primary screen, cleared, and every mode as in a new terminal. The
+    // scrollback stays.
+    void resetTerminal();
     void writeToPty(const QByteArray &bytes);
     void bell() { m_bell = true; }
     void fillScreen(char32_t character);

@@ -5,6 +5,9 @@
 #include "terminal/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -36,16 +39,76 @@ QString toQString(const Cell *cells, int n)
     for (int i = 0; i < n; ++i) {
         if (cells[i].isWideTail())
             continue;
-        appendCharacter(out, cells[i].character);
-        for (char32_t mark : cells[i].combining) {
-            if (!mark)
-                break;
-            appendCharacter(out, mark);
-        }
+        appendCharacter(out, cells[i].base());
+        const char32_t *marks = cells[i].marks();
+        for (int k = 0; k < Cell::kMaxCombining && marks[k]; ++k)
+            appendCharacter(out, marks[k]);
     }
     return out;
 }
 
+// Characters with marks, each kept once: base character, then the marks (0 where none).
+using Cluster = std::array<char32_t, 1 + Cell::kMaxCombining>;
+
+struct ClusterHash
+{
+    size_t operator()(const Cluster &c) const noexcept
+    {
+        return std::hash<quint64>()(quint64(c[0]) << 32 ^ quint64(c[1]) << 11 ^ quint64(c[2]));
+    }
+};
+
+struct ClusterTable
+{
+    // Input that sends ever new combinations must not grow it without end: past this size,
+    // further marks are dropped.
+    static constexpr size_t kMaxClusters = 1 << 16;
+    std::vector<Cluster> clusters;
+    std::unordered_map<Cluster, char32_t, ClusterHash> numbers;
+};
+
+ClusterTable &clusterTable()
+{
+    static ClusterTable table;
+    return table;
+}
+
+const char32_t kNoMarks[Cell::kMaxCombining] = {};
+
+}
+
+const char32_t *Cell::clusterOf(char32_t character)
+{
+    return clusterTable().clusters[character & ~kCluster].data();
+}
+
+const char32_t *Cell::marks() const
+{
+    return isCluster() ? clusterOf(character) + 1 : kNoMarks;
+}
+
+void Cell::addMark(char32_t mark)
+{
+    Cluster cluster{};
+    if (isCluster()) {
+        const char32_t *known = clusterOf(character);
+        std::copy(known, known + cluster.size(), cluster.begin());
+    } else {
+        cluster[0] = character;
+    }
+    auto slot = std::find(cluster.begin() + 1, cluster.end(), char32_t(0));
+    if (slot == cluster.end())
+        return; // more marks than a cell keeps: the extra ones are not shown
+    *slot = mark;
+    ClusterTable &table = clusterTable();
+    auto found = table.numbers.find(cluster);
+    if (found == table.numbers.end()) {
+        if (table.clusters.size() >= ClusterTable::kMaxClusters)
+            return;
+        found = table.numbers.emplace(cluster, char32_t(table.clusters.size()) | kCluster).first;
+        table.clusters.push_back(cluster);
+    }
+    character = found->second;
 }
 
 ScreenData::ScreenData(Screen *screen, int scrollbackCapacity, int width, int height, QObject *parent)
@@ -146,7 +209,7 @@ void ScreenData::modified(int r, int lineDiff, int contentDiff)
 void ScreenData::pad(Row &row, int length)
 {
     if (int(row.cells.size()) < length)
-        row.cells.resize(size_t(length), Cell{U' ', {0, 0}, m_defaultStyle});
+        row.cells.resize(size_t(length), Cell{U' ', m_defaultStyle});
 }
 
 void ScreenData::cutAtMargin(Row &row)
@@ -154,25 +217,18 @@ void ScreenData::cutAtMargin(Row &row)
     row.cells.resize(size_t(m_width));
     // A wide character pushed half over the margin goes.
     Cell &last = row.cells.back();
-    if (!last.isWideTail() && CharacterWidth::of(last.character) == 2) {
-        last.character = U' ';
-        last.combining[0] = 0;
-    }
+    if (!last.isWideTail() && CharacterWidth::of(last.base()) == 2)
+        last = Cell{U' ', m_defaultStyle};
 }
 
+// The half left over is erased as any erased cell is: a blank in the default colours.
 void ScreenData::splitWideEdges(Row &row, int from, int to)
 {
     const int length = int(row.cells.size());
-    if (from > 0 && from < length && row.cells[size_t(from)].isWideTail()) {
-        Cell &head = row.cells[size_t(from - 1)];
-        head.character = U' ';
-        head.combining[0] = 0;
-    }
-    if (to >= 0 && to + 1 < length && row.cells[size_t(to + 1)].isWideTail()) {
-        Cell &tail = row.cells[size_t(to + 1)];
-        tail.character = U' ';
-        tail.combining[0] = 0;
-    }
+    if (from > 0 && from < length && row.cells[size_t(from)].isWideTail())
+        row.cells[size_t(from - 1)] = Cell{U' ', m_defaultStyle};
+    if (to >= 0 && to + 1 < length && row.cells[size_t(to + 1)].isWideTail())
+        row.cells[size_t(to + 1)] = Cell{U' ', m_defaultStyle};
 }
 
 template<typename Char>
@@ -185,21 +241,19 @@ void ScreenData::write(int r, int column, const Char *text, int n, const TextSty
         return;
     if (insert && column < int(row.cells.size())) {
         splitWideEdges(row, column, column - 1);
-        row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', {0, 0}, style});
+        row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', style});
         if (int(row.cells.size()) > m_width)
             cutAtMargin(row);
     } else {
         pad(row, column);
         splitWideEdges(row, column, column + n - 1);
-        // Cells are plain data: growing zero-fills them, and they are all written below.
+        // The new cells are left uninitialised: they are all written below.
         if (int(row.cells.size()) < column + n)
             row.cells.resize(size_t(column + n));
     }
     Cell *cells = row.cells.data() + column;
     for (int i = 0; i < n; ++i) {
         cells[i].character = char32_t(text[i]);
-        cells[i].combining[0] = 0;
-        cells[i].combining[1] = 0;
         cells[i].style = style;
     }
     row.dirty = true;
@@ -221,16 +275,10 @@ bool ScreenData::combine(int r, int column, char32_t mark)
         return false;
     if (row.cells[size_t(column)].isWideTail() && column > 0)
         --column;
-    Cell &cell = row.cells[size_t(column)];
-    for (char32_t &slot : cell.combining) {
-        if (!slot) {
-            slot = mark;
-            row.dirty = true;
-            modified(r);
-            return true;
-        }
-    }
-    return true; // more marks than a cell keeps: the extra ones are not shown
+    row.cells[size_t(column)].addMark(mark);
+    row.dirty = true;
+    modified(r);
+    return true;
 }
 
 template void ScreenData::write<char32_t>(int, int, const char32_t *, int, const TextStyle &, bool);
@@ -245,7 +293,7 @@ void ScreenData::clearRange(int r, int from, int to)
         return;
     splitWideEdges(row, from, to);
     for (int i = from; i <= to; ++i)
-        row.cells[size_t(i)] = Cell{U' ', {0, 0}, m_defaultStyle};
+        row.cells[size_t(i)] = Cell{U' ', m_defaultStyle};
     row.dirty = true;
     modified(r);
 }
@@ -296,7 +344,7 @@ void ScreenData::insertBlanks(int r, int column, int n)
         return;
     n = std::min(n, m_width - column);
     splitWideEdges(row, column, column - 1);
-    row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', {0, 0}, m_defaultStyle});
+    row.cells.insert(row.cells.begin() + column, size_t(n), Cell{U' ', m_defaultStyle});
     if (int(row.cells.size()) > m_width)
         cutAtMargin(row);
     row.dirty = true;
@@ -317,18 +365,18 @@ void ScreenData::scrollUp(int top, int bottom, int n, bool keep)
     n = std::min(n, bottom - top + 1);
     const int before = contentHeight();
     const bool toScrollback = keep && top == 0 && m_capacity > 0;
+    // The row above the area loses what continued it. The bottom row keeps its mark: a line
+    // wrapped there goes on in the row that enters below it.
     if (top > 0)
         m_rows[size_t(top - 1)]->wrapped = false;
-    m_rows[size_t(bottom)]->wrapped = false;
-    std::vector<Row *> leaving(m_rows.begin() + top, m_rows.begin() + top + n);
-    m_rows.erase(m_rows.begin() + top, m_rows.begin() + top + n);
-    for (int i = 0; i < n; ++i)
-        m_rows.insert(m_rows.begin() + (bottom - n + 1) + i, newRow());
-    for (Row *row : leaving) {
+    // The leaving rows go to the bottom of the area, in order, and are replaced there.
+    std::rotate(m_rows.begin() + top, m_rows.begin() + top + n, m_rows.begin() + bottom + 1);
+    for (int r = bottom - n + 1; r <= bottom; ++r) {
         if (toScrollback)
-            pushScrollback(row);
+            pushScrollback(m_rows[size_t(r)]);
         else
-            recycle(row);
+            recycle(m_rows[size_t(r)]);
+        m_rows[size_t(r)] = newRow();
     }
     for (int r = top; r <= bottom; ++r)
         m_rows[size_t(r)]->dirty = true;
@@ -364,7 +412,7 @@ void ScreenData::clearAll()
 void ScreenData::fill(char32_t character)
 {
     for (Row *row : m_rows) {
-        row->cells.assign(size_t(m_width), Cell{character, {0, 0}, m_defaultStyle});
+        row->cells.assign(size_t(m_width), Cell{character, m_defaultStyle});
         row->wrapped = false;
         row->dirty = true;
     }
@@ -400,7 +448,7 @@ QPoint ScreenData::setWidth(int width, QPoint cursor, bool rewrap)
     std::vector<Row *> rewrapped;
     int newCursorIndex = -1;
     int newCursorColumn = 0;
-    std::vector<Cell> line;
+    Cells line;
     size_t start = 0;
     while (start < all.size()) {
         size_t end = start;
@@ -411,11 +459,11 @@ QPoint ScreenData::setWidth(int width, QPoint cursor, bool rewrap)
         for (size_t i = start; i <= end; ++i) {
             if (int(i) == cursorIndex)
                 cursorOffset = int(line.size()) + cursor.x();
-            const std::vector<Cell> &cells = all[i]->cells;
+            const Cells &cells = all[i]->cells;
             // Wrapped rows are full; pad an oddly short one so offsets stay aligned.
             line.insert(line.end(), cells.begin(), cells.end());
             if (all[i]->wrapped && int(cells.size()) < m_width)
-                line.resize(line.size() + size_t(m_width) - cells.size(), Cell{U' ', {0, 0}, m_defaultStyle});
+                line.resize(line.size() + size_t(m_width) - cells.size(), Cell{U' ', m_defaultStyle});
         }
         const size_t firstNew = rewrapped.size();
         size_t offset = 0;
@@ -513,7 +561,7 @@ void ScreenData::updateRow(Row *row, int line)
     }
     const bool inverseVideo = m_screen->inverseVideo();
     size_t used = 0;
-    const std::vector<Cell> &cells = row->cells;
+    const Cells &cells = row->cells;
     size_t start = 0;
     while (start < cells.size()) {
         // A run holds equally styled cells that are all narrow or all wide, so a view can
@@ -540,7 +588,7 @@ void ScreenData::updateRow(Row *row, int line)
             std::swap(foreground, background);
         bool latin = true;
         for (size_t i = start; i < end && latin; ++i)
-            latin = cells[i].character < 0x100 && !cells[i].combining[0];
+            latin = cells[i].character < 0x100; // a cluster's number is above
         text->setText(toQString(cells.data() + start, int(end - start)));
         text->setIndex(int(start));
         text->setLine(line);
@@ -619,7 +667,7 @@ int ScreenData::logicalLine(int line, std::vector<char32_t> *text) const
         if (!row)
             break;
         for (const Cell &cell : row->cells)
-            text->push_back(cell.character);
+            text->push_back(cell.base());
         if (row->wrapped && int(row->cells.size()) < m_width)
             text->resize(text->size() + size_t(m_width) - row->cells.size(), U' ');
         if (!row->wrapped)

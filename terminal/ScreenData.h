@@ -6,6 +6,10 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -35,23 +39,65 @@ struct TextStyle
     bool operator!=(const TextStyle &o) const { return !(*this == o); }
 };
 
-// One character cell: a code point, the combining marks drawn over it, and its style. A wide
-// character takes two cells: the character, then a cell holding kWideTail.
+// One character cell: a code point (with the combining marks drawn over it) and its style. A
+// wide character takes two cells: the character, then a cell holding kWideTail.
+// A character with marks is rare; it is kept once in a table shared by all screens and the
+// cell holds its number with kCluster set. So a cell takes 16 bytes, not 24: printing writes a
+// third less memory and the scrollback takes a third less.
 struct Cell
 {
     static constexpr char32_t kWideTail = 0xFFFFFFFFu;
+    static constexpr char32_t kCluster = 0x80000000u;
     static constexpr int kMaxCombining = 2;
     char32_t character;
-    char32_t combining[kMaxCombining];
     TextStyle style;
     bool isWideTail() const { return character == kWideTail; }
+    bool isCluster() const { return (character & kCluster) && character != kWideTail; }
+    // The character the marks are drawn over.
+    char32_t base() const { return isCluster() ? clusterOf(character)[0] : character; }
+    // The combining marks, kMaxCombining of them, 0 where there is none.
+    const char32_t *marks() const;
+    // Adds a mark over the character; a mark beyond kMaxCombining is dropped.
+    void addMark(char32_t mark);
+
+private:
+    static const char32_t *clusterOf(char32_t character);
 };
+static_assert(sizeof(Cell) == 16, "a cell is a code point and a style");
+
+// Storage of cells that leaves new cells uninitialised: every cell a row grows by is written
+// right after, and a first pass of zeros over it doubled the cost of printing text.
+template<typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template<typename U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template<typename U>
+    UninitializedAllocator(const UninitializedAllocator<U> &) noexcept
+    {
+    }
+    template<typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template<typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Cells = std::vector<Cell, UninitializedAllocator<Cell>>;
 
 // One screen row. A row whose logical line continues on the next row is `wrapped`; wrapped
 // rows are always full. Only the written part of a row is stored.
 struct Row
 {
-    std::vector<Cell> cells;
+    Cells cells;
     bool wrapped = false;
     bool dirty = true;
     int itemLine = -1;         // content line its Text items show

@@ -18,6 +18,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -302,17 +303,25 @@ size_t readRecord(named_pipe *pipe, unsigned char *out, size_t length)
     return got;
 }
 
-// Sends all bytes. Returns false when the GUI has closed the connection. Only command replies
-// are logged: terminal output would flood the log with one line per kilobyte.
-bool sendData(named_pipe *pipe, const void *bytes, size_t length, bool logIt = false)
+// Sends the bytes as consecutive chunks of at most kOutputChunk bytes, gathered into as few
+// calls as the socket takes. Returns false when the GUI has closed the connection.
+bool sendChunks(named_pipe *pipe, const char *bytes, size_t length)
 {
-    if (logIt)
-        printlog("Sending %u bytes\n", unsigned(length));
-    const char *p = static_cast<const char *>(bytes);
+    const size_t kMaxChunks = kPtyRead / kOutputChunk;
+    iovec chunks[kMaxChunks];
     while (length > 0) {
-        ssize_t n = send(pipe->fd, p, length, MSG_NOSIGNAL);
+        size_t count = 0;
+        for (size_t at = 0; at < length && count < kMaxChunks; at += kOutputChunk, ++count) {
+            chunks[count].iov_base = const_cast<char *>(bytes + at);
+            chunks[count].iov_len = length - at < kOutputChunk ? length - at : kOutputChunk;
+        }
+        msghdr message;
+        memset(&message, 0, sizeof message);
+        message.msg_iov = chunks;
+        message.msg_iovlen = count;
+        ssize_t n = sendmsg(pipe->fd, &message, MSG_NOSIGNAL);
         if (n > 0) {
-            p += n;
+            bytes += n;
             length -= size_t(n);
             continue;
         }
@@ -322,11 +331,18 @@ bool sendData(named_pipe *pipe, const void *bytes, size_t length, bool logIt = f
             printlog("Server closed connection\n");
             return false;
         }
-        printlog("WriteFile to pipe with len '%u' failed. Code=%lu\n", unsigned(length),
-                 (unsigned long)errno);
+        printlog("WriteFile to pipe with len '%u' failed. Code=%lu\n", unsigned(length), (unsigned long)errno);
         exit(-1);
     }
     return true;
+}
+
+// Sends a command reply. Only command replies are logged: terminal output would flood the log
+// with one line per kilobyte.
+bool sendData(named_pipe *pipe, const void *bytes, size_t length)
+{
+    printlog("Sending %u bytes\n", unsigned(length));
+    return sendChunks(pipe, static_cast<const char *>(bytes), length);
 }
 
 void requestClose(pty *state)
@@ -455,7 +471,7 @@ void *cmdPipeThread(void *argument)
             size.ws_ypixel = uint16_t(getInt(record + 15));
             if (ioctl(state->masterFd, TIOCSWINSZ, &size) < 0)
                 printlog("TermRelay: TIOCSWINSZ failed (errno %i)\n", errno);
-            if (!sendData(&state->cmdPipe, "WOK", 3, true)) {
+            if (!sendData(&state->cmdPipe, "WOK", 3)) {
                 requestClose(state);
                 return nullptr;
             }
@@ -470,7 +486,7 @@ void *cmdPipeThread(void *argument)
             putInt(reply + 7, size.ws_xpixel);
             putInt(reply + 11, size.ws_row);
             putInt(reply + 15, size.ws_ypixel);
-            if (!sendData(&state->cmdPipe, reply, sizeof reply, true)) {
+            if (!sendData(&state->cmdPipe, reply, sizeof reply)) {
                 requestClose(state);
                 return nullptr;
             }
@@ -482,38 +498,58 @@ void *cmdPipeThread(void *argument)
 int writePtyToPipeThread(pty *state)
 {
     static char buffer[kPtyRead];
+    // The pty hands out a few kilobytes per read. What is already there when one read returns
+    // is read on into the same buffer and sent with it: fewer, larger messages wake the GUI
+    // less often. Waiting happens only when nothing is left.
+    size_t filled = 0;
+    bool waitFirst = true;
     for (;;) {
-        pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            printlog("Error reading from pty. (errno %u)", unsigned(errno));
-            exit(1);
-        }
-        if (fds[1].revents)
+        if (state->closing)
             return 0;
-        if (!fds[0].revents)
+        if (waitFirst) {
+            pollfd fds[2] = {{state->masterFd, POLLIN, 0}, {state->wakeRead, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                printlog("Error reading from pty. (errno %u)", unsigned(errno));
+                exit(1);
+            }
+            if (fds[1].revents)
+                return 0;
+            if (!fds[0].revents)
+                continue;
+        }
+        ssize_t n = read(state->masterFd, buffer + filled, sizeof buffer - filled);
+        const int readError = n < 0 ? errno : 0;
+        if (readError == EINTR)
             continue;
-        ssize_t n = read(state->masterFd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        if (n > 0) {
+            filled += size_t(n);
+            waitFirst = false;
+            if (filled < sizeof buffer)
+                continue;
+        }
+        // Sent on as chunks of at most 1024 bytes, as the protocol has it, all in one call: a
+        // call per kilobyte woke the GUI once per kilobyte. Also before an end is reported,
+        // so the last output reaches the GUI.
+        if (filled > 0 && !sendChunks(&state->fromPty, buffer, filled)) {
+            state->closing = 1;
+            return 0;
+        }
+        filled = 0;
+        if (n > 0)
             continue;
+        if (readError == EAGAIN) {
+            waitFirst = true;
+            continue;
+        }
         // Linux reports a closed slave side as EIO rather than end of file.
-        if (n == 0 || (n < 0 && errno == EIO)) {
+        if (n == 0 || readError == EIO) {
             printlog("TermRelay: Got EOF reading from pty.");
             exit(0);
         }
-        if (n < 0) {
-            printlog("Error reading from pty. (errno %u)", unsigned(errno));
-            exit(1);
-        }
-        // Sent on as chunks of at most 1024 bytes, as the protocol has it.
-        for (ssize_t at = 0; at < n; at += ssize_t(kOutputChunk)) {
-            const size_t length = size_t(n - at) < kOutputChunk ? size_t(n - at) : kOutputChunk;
-            if (!sendData(&state->fromPty, buffer + at, length)) {
-                state->closing = 1;
-                return 0;
-            }
-        }
+        printlog("Error reading from pty. (errno %u)", unsigned(readError));
+        exit(1);
     }
 }
 

@@ -25,6 +25,7 @@ Term.ObjectDestructItem {
         text: item.segment ? item.segment.text : ""
         color: item.segment ? item.segment.foregroundColor : "white"
         latin: item.segment ? item.segment.latin : true
+        wide: item.segment ? item.segment.wide : false
         font.family: item.font.family
         font.pointSize: item.font.pointSize
         font.bold: item.segment ? item.segment.bold : false

@@ -96,6 +96,8 @@ public:
     }
     bool cursorVisible() const { return m_cursorVisible; }
     bool alternateScreen() const { return m_alternate; }
+    // Reverse video of the whole screen (DECSCNM); the reference folds it into every cell.
+    bool reverseScreen() const { return m_reverse; }
     const std::vector<std::vector<VTermScreenCell>> &scrollback() const { return m_scrollback; }
     const QByteArray &replies() const { return m_replies; }
 
@@ -131,6 +133,8 @@ private:
             self->m_cursorVisible = value->boolean;
         else if (prop == VTERM_PROP_ALTSCREEN)
             self->m_alternate = value->boolean;
+        else if (prop == VTERM_PROP_REVERSE)
+            self->m_reverse = value->boolean;
         return 1;
     }
     static int pushLine(int columns, const VTermScreenCell *cells, void *user)
@@ -160,6 +164,7 @@ private:
     VTermScreen *m_screen;
     bool m_cursorVisible = true;
     bool m_alternate = false;
+    bool m_reverse = false;
     std::vector<std::vector<VTermScreenCell>> m_scrollback;
     QByteArray m_replies;
     QByteArray m_pending;
@@ -278,7 +283,8 @@ public:
             c.flags |= TextStyle::Italic;
         if (cell.attrs.strike)
             c.flags |= TextStyle::StrikeOut;
-        if (cell.attrs.reverse)
+        // Our cells keep their own attribute; the screen's reverse video is compared apart.
+        if (bool(cell.attrs.reverse) != reference.reverseScreen())
             c.flags |= TextStyle::Inverse;
         if (c.text == QLatin1String(" ") && c.foreground == blank().foreground && c.background == blank().background
             && !(c.flags & (TextStyle::Inverse | TextStyle::Underline | TextStyle::StrikeOut)))
@@ -297,7 +303,7 @@ public:
             return c;
         }
         ComparedCell c;
-        const char32_t chars[1 + Cell::kMaxCombining] = {cell.character, cell.combining[0], cell.combining[1]};
+        const char32_t chars[1 + Cell::kMaxCombining] = {cell.base(), cell.marks()[0], cell.marks()[1]};
         for (char32_t ch : chars) {
             if (!ch)
                 break;
@@ -328,6 +334,8 @@ public:
             return QStringLiteral("size: ours %1x%2, reference %3x%4").arg(rows).arg(columns).arg(reference.rows()).arg(reference.columns());
         if (m_ours.isAlternateScreen() != reference.alternateScreen())
             return QStringLiteral("alternate screen: ours %1").arg(m_ours.isAlternateScreen());
+        if (m_ours.inverseVideo() != reference.reverseScreen())
+            return QStringLiteral("reverse video: ours %1").arg(m_ours.inverseVideo());
         for (int r = 0; r < rows; ++r) {
             QString difference = compareRow(&data->row(r), r, reference, nullptr);
             if (!difference.isEmpty())
@@ -363,9 +371,10 @@ private:
         for (int c = 0; c < columns; ++c) {
             ComparedCell theirs = fromReference(cells[size_t(c)], c + 1 < columns ? &cells[size_t(c + 1)] : nullptr, reference);
             ComparedCell mine = fromOurs(row, c);
-            // A stray second half left by the reference where we blanked it.
-            if (theirs.text == QLatin1String("<tail>") && (c == 0 || cells[size_t(c - 1)].chars[0] == 0
-                                                            || reference.width(cells[size_t(c - 1)].chars[0]) != 2))
+            // A stray second half left by the reference where we blanked it: nothing wide
+            // (nothing, or another second half) before it.
+            const uint32_t before = c > 0 ? cells[size_t(c - 1)].chars[0] : 0;
+            if (theirs.text == QLatin1String("<tail>") && (before == 0 || before == uint32_t(-1) || reference.width(before) != 2))
                 theirs = blank();
             if (!(theirs == mine))
                 return QStringLiteral("row %1 column %2: ours %3, reference %4").arg(r).arg(c).arg(mine.describe(), theirs.describe());

@@ -318,6 +318,33 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("CAN cancels CSI") << QByteArray("\033[31\x18m") << QStringList{"m"} << QPoint(1, 0) << plainAt(0, 0) << QByteArray();
     QTest::newRow("control inside CSI") << QByteArray("ab\033[\r2Cx") << QStringList{"abx"} << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("unknown escape") << QByteArray("a\033Zb") << QStringList{"ab"} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("RIS") << QByteArray("ab\033[1;31m\033[?7l\033[4h\033(0\033[2;3r\033[?1049h\033cx\033[5Gqq")
+                         << QStringList{"x   qq"} << QPoint(6, 0) << plainAt(0, 4) << QByteArray();
+    QTest::newRow("DECSTBM of one row refused") << QByteArray(numbered + "\033[2;4r\033[3;3r\033[5;2Hx\n\ny")
+                                                << QStringList{"1", "2", "3", "4", "5xy"} << QPoint(3, 4) << QString() << QByteArray();
+    QTest::newRow("unknown escape with intermediates") << QByteArray("a\033%Gb\033 Fc\033))de") << QStringList{"abce"} << QPoint(4, 0)
+                                                       << QString() << QByteArray();
+    QTest::newRow("DEL inside escape and CSI") << QByteArray("a\033\x7f(0q\033(B\033[\x7f" "2Cb") << QStringList{QString::fromUtf8("a─  b")}
+                                               << QPoint(5, 0) << QString() << QByteArray();
+
+    // REP repeats the graphic character just written, as if sent again: it keeps its style,
+    // wraps at the margin and scrolls; after any other control function it does nothing.
+    QTest::newRow("REP") << QByteArray("ab\033[3bc") << QStringList{"abbbbc"} << QPoint(6, 0) << QString() << QByteArray();
+    QTest::newRow("REP default count") << QByteArray("x\033[b") << QStringList{"xx"} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("REP keeps the style") << QByteArray("\033[1mz\033[2b") << QStringList{"zzz"} << QPoint(3, 0)
+                                         << QStringLiteral("0,2,2,%1,%2").arg(fg, bg) << QByteArray();
+    QTest::newRow("REP wraps and scrolls") << QByteArray(numbered + "\033[5;9H-\033[12b") << QStringList{"3", "4", "5       --", "----------", "-"}
+                                           << QPoint(1, 4) << QString() << QByteArray();
+    QTest::newRow("REP of a wide character") << QByteArray("\xe4\xb8\xad\033[2b") << QStringList{QString::fromUtf8("中中中")} << QPoint(6, 0)
+                                             << QString() << QByteArray();
+    QTest::newRow("REP of a line-graphics character") << QByteArray("\033(0q\033[2b\033(B") << QStringList{QString::fromUtf8("───")}
+                                                      << QPoint(3, 0) << QString() << QByteArray();
+    QTest::newRow("REP after a control does nothing") << QByteArray("a\r\033[3b") << QStringList{"a"} << QPoint(0, 0) << QString() << QByteArray();
+    QTest::newRow("REP after a sequence does nothing") << QByteArray("a\033[C\033[3b") << QStringList{"a"} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("REP twice repeats once") << QByteArray("a\033[2b\033[2b") << QStringList{"aaa"} << QPoint(3, 0) << QString() << QByteArray();
+    QTest::newRow("REP with nothing written") << QByteArray("\033[5b") << QStringList{} << QPoint(0, 0) << QString() << QByteArray();
+    QTest::newRow("REP of a combining mark") << QByteArray("e\xcc\x81\033[2b") << QStringList{QString::fromUtf8("e\xcc\x81")} << QPoint(1, 0)
+                                             << QString() << QByteArray();
 }
 
 void tst_TerminalParser::conformance()

@@ -9,42 +9,73 @@
 // |----------------------------------------|---------------------------------------|------------------------------------|
 // | Colours of erased cells                | default colours (no bce in the type)  | the current pen's colours          |
 // | Faint (SGR 2)                          | kept as an attribute                  | not kept: not compared             |
-// | Wide character cut in two by a write,  | the other half becomes a blank        | a stray half stays, and a narrow   |
-// | an erase, an insert or a delete        |                                       | character before it counts as wide |
+// | Wide character cut in two by a write,  | the other half becomes a blank (in    | a stray half stays, and a narrow   |
+// | an erase, an insert or a delete        | the default colours, as erased cells) | character before it counts as wide |
 // | Combining marks per cell               | two                                   | five (only two compared)           |
 // | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
 // |                                        |                                       | shorter than the narrower width)   |
 // | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
 // | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
 // | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
-// |                                        | character sets; one slot per screen   | visibility; one slot               |
+// |                                        | character sets; one slot per screen   | visibility; one slot (the fuzzer   |
+// |                                        |                                       | designates ASCII after a restore,  |
+// |                                        |                                       | and saves and restores only on the |
+// |                                        |                                       | primary screen)                    |
 // | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
 // | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
 // | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
 // |                                        | stray byte                            | valid UTF-8                        |
 // | Restore cursor and visibility          | visibility is not saved (xterm)       | saved and restored: compared only  |
 // |                                        |                                       | in the sessions, not when fuzzing  |
-// | LF, VT, FF with a wrap pending         | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | LF, VT, FF, IND, RI with a wrap        | the wrap ends                         | still pending (fuzzer adds a CR)   |
+// | pending                                |                                       |                                    |
 // | IL, DL                                 | cursor to the first column            | cursor stays (fuzzer adds a CR)    |
 // | Erase, insert or delete with a wrap    | the pending wrap ends                 | still pending (fuzzer adds a CR)   |
 // | pending at the margin                  |                                       |                                    |
 // | DL on the top line                     | the line is gone                      | kept in the scrollback (fuzzer     |
 // |                                        |                                       | compares the screen only)          |
 // | CSI with a private marker after the    | ignored up to the final byte          | abandoned at the marker, the final |
-// | first parameter byte (CSI 4 ? N)       | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | first parameter byte (CSI 4 ? N, also  | (DEC's parser, as xterm)              | byte shown (fuzzer drops them)     |
+// | with controls between: CSI SP CR ? N), |                                       |                                    |
+// | or a parameter after an intermediate   |                                       |                                    |
 // | Combining mark after a character in    | joined to that character              | a new cell on the next row (the    |
 // | the last column, or not right after    |                                       | fuzzer sends no marks)             |
 // | its character                          |                                       |                                    |
 // | DECALN (ESC # 8)                       | E in the default colours              | E in the pen's colours (dropped)   |
-// | CSI b (repeat character)               | ignored (not in the terminal type)    | repeats; hangs with nothing before |
+// | CSI b (repeat character)               | the character written last, again, as | stops at the margin; hangs with    |
+// |                                        | if sent again: wraps and scrolls      | nothing before (the fuzzer sends   |
+// |                                        | (xterm); nothing after a control      | it right after a character, and    |
+// |                                        |                                       | the reference the character again) |
 // | CSI s, CSI u                           | save, restore cursor (no left and     | margins set, cursor home (dropped  |
 // |                                        | right margins)                        | by the fuzzer)                     |
 // | Restore cursor without a save          | home, default colours                 | black text (fuzzer saves first)    |
 // | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
 // | filled a row from column 0 (2 columns) |                                       | columns)                           |
 // | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
-// | CSI broken by controls and a private  | ignored up to the final byte          | abandoned; still to be sorted out  |
-// | marker after them                      |                                       | (the fuzzer stops here)            |
+// | SOS, PM, APC strings (ESC X, ESC ^,    | skipped up to their terminator        | a two-byte escape; the string is   |
+// | ESC _)                                 | (xterm)                               | shown (the fuzzer drops the start) |
+// | ASCII under line graphics right after  | translated (xterm)                    | not translated (the fuzzer gives   |
+// | a character beyond ASCII (é q)         |                                       | it a NUL between the two)          |
+// | ESC, intermediates, then [, ] or P     | an escape sequence ended there        | starts CSI, OSC, DCS (dropped by   |
+// | (ESC # ])                              | (ECMA-35, xterm)                      | the fuzzer)                        |
+// | C1 controls sent as UTF-8 (U+0080 to   | not shown, nothing done               | the character before is dropped    |
+// | U+009F)                                |                                       | (the fuzzer sends none)            |
+// | Controls, characters beyond ASCII      | controls carried out, the rest        | text after the sequence lands      |
+// | inside an escape sequence (ESC # LF 4) | ignored (DEC's parser)                | elsewhere (the fuzzer sends the    |
+// |                                        |                                       | controls before the sequence)      |
+// | Controls inside OSC and DCS strings    | ignored (DEC's parser) but BEL, CAN,  | carried out (dropped by the        |
+// | (ESC ] 0 ; x LF y BEL)                 | SUB, ESC                              | fuzzer)                            |
+// | ICH, DCH on a line outside the         | carried out (xterm: only left and     | nothing (the fuzzer drops them     |
+// | scrolling area                         | right margins limit them)             | once an area was set)              |
+// | Double-height and double-width lines   | ignored (not in the terminal type)    | the line's columns halved (dropped |
+// | (ESC # 3, 4, 6)                        |                                       | by the fuzzer)                     |
+// | Alternate screen (47) asked for while  | nothing happens                       | cleared again (it is given mode    |
+// | it shows                               |                                       | 1047; the fuzzer drops repeats)    |
+// | Wide character at the margin with      | takes the last two cells (xterm)      | starts a new line (the fuzzer sends|
+// | auto-wrap off                          |                                       | no wide characters then)           |
+// | Scrolling area of one row (CSI 2;2 r)  | refused: nothing changes (xterm)      | set (the fuzzer drops it)          |
+// | SGR 58 (underline colour)              | its colour arguments taken with it    | 58 alone, its arguments read as    |
+// |                                        |                                       | attributes (the fuzzer drops 58)   |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
@@ -116,6 +147,8 @@ private slots:
     void recordedSession();
     void splitAnywhereGivesTheSameScreen_data();
     void splitAnywhereGivesTheSameScreen();
+    void fuzzedInput_data();
+    void fuzzedInput();
 };
 
 void tst_TerminalReference::initTestCase()
@@ -196,6 +229,39 @@ void tst_TerminalReference::splitAnywhereGivesTheSameScreen()
         const QString difference = ScreenComparison(ours).firstDifference(reference);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(difference)));
     }
+}
+
+void tst_TerminalReference::fuzzedInput_data()
+{
+    // Inputs on which the fuzzer found us differing from the reference, fixed since; compared
+    // as the fuzzer compares (the screen and the cursor's place).
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QSize>("size"); // columns x rows
+    QTest::newRow("escape with two intermediates") << QByteArray("\0337\033))|") << QSize(13, 7);
+    QTest::newRow("escape with an unknown intermediate") << QByteArray("\0337ab\033%Gc") << QSize(10, 3);
+    QTest::newRow("full reset") << QByteArray("\0337\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\033c\x08\xef\xbf\xbd") << QSize(15, 4);
+    QTest::newRow("SUB cancels an escape") << QByteArray("\0337\033\033\x1a\x02\n\r`y\x02") << QSize(13, 9);
+    QTest::newRow("wide character over the first half of another") << QByteArray("\0337aa\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\033[2G\xe4\xb8\xad\033[38;5;0m") << QSize(18, 5);
+    QTest::newRow("coloured wide character cut in two") << QByteArray("\0337\033[Beeeee\033[38;5;61;48:2:1:2:3m\xe4\xb8\xad\033[r"
+                                                                  "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
+                                                                  "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") << QSize(16, 12);
+    QTest::newRow("rapid blink") << QByteArray("\0337\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\033D00\033[6;6maa") << QSize(13, 3);
+    QTest::newRow("reverse video of the screen") << QByteArray("\0337\033[?5hab\033[7mc\033[?5ld\033[?5h") << QSize(10, 3);
+    QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
+}
+
+void tst_TerminalReference::fuzzedInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QSize, size);
+    Screen ours;
+    ours.setWidth(size.width());
+    ours.setHeight(size.height());
+    ours.parser().parse(input.constData(), size_t(input.size()));
+    ReferenceTerminal reference(size.height(), size.width());
+    reference.feed(input.constData(), size_t(input.size()));
+    const QString difference = ScreenComparison(ours).firstDifference(reference, false, false);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalReference)

@@ -167,6 +167,8 @@ void tst_TerminalScreen::selectionText_data()
     QTest::newRow("one line") << QByteArray("hi world") << QRect(3, 0, 8, 0) << QStringLiteral("world");
     QTest::newRow("wrapped line and the next") << QByteArray("0123456789abcd\r\nnext") << QRect(2, 0, 2, 2)
                                                << QStringLiteral("23456789abcd\nne");
+    QTest::newRow("line wrapped on the bottom row") << QByteArray("1\r\n2\r\n3\r\n4\r\n0123456789abcd") << QRect(2, 4, 2, 5)
+                                                   << QStringLiteral("23456789ab");
     QTest::newRow("across lines") << QByteArray("one\r\ntwo\r\nthree") << QRect(1, 0, 3, 2) << QStringLiteral("ne\ntwo\nthr");
     QTest::newRow("end before start") << QByteArray("hello") << QRect(5, 0, 3, 0) << QString();
 }
