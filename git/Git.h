@@ -86,6 +86,10 @@ public:
     bool repositoryExists();
 
     QByteArray refResolveDWIM(const QByteArray &name);
+
+    // The full name of a reference that may be gone by now: empty, and nothing logged, when it is.
+
+    QByteArray existingFullName(const QByteArray &name);
     // As refResolveDWIM, for the branch analyses, which abort on a name that does not resolve.
     QByteArray dwimFullName(const QByteArray &name);
     QByteArray ref2Oid(const QByteArray &name, bool abbreviate = false);

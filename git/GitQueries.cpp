@@ -205,6 +205,11 @@ QByteArray Git::dwimFullName(const QByteArray &name)
                                 .toUtf8());
 }
 
+QByteArray Git::existingFullName(const QByteArray &name)
+{
+    return fullNameOf(name, QByteArray());
+}
+
 QByteArray Git::fullNameOf(const QByteArray &name, const QByteArray &failure)
 {
     if (!libGitInitIfNeeded())
@@ -212,7 +217,8 @@ QByteArray Git::fullNameOf(const QByteArray &name, const QByteArray &failure)
     git_reference *ref = nullptr;
     const int rc = git_reference_dwim(&ref, d->repository, name.constData());
     if (rc < 0) {
-        logGitError(failure, rc);
+        if (!failure.isEmpty() || rc != GIT_ENOTFOUND)
+            logGitError(failure.isEmpty() ? QByteArray("Git::existingFullName(): failed to read ref") : failure, rc);
         return QByteArray();
     }
     Reference owned(ref);

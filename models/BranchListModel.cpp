@@ -129,11 +129,14 @@ void BranchListModel::setBranchNames(const QList<QByteArray> &names)
     m_rows.clear();
     m_openRow = -1;
     for (const QByteArray &name : names) {
+        // Listed before a branch was deleted (a clean-up during the load): left out.
+        const QByteArray fullName = git.existingFullName(name);
+        if (fullName.isEmpty())
+            continue;
         BranchView view;
         view.branch.name = name;
-        const QByteArray fullName = git.refResolveDWIM(name);
         view.branch.fullName = fullName;
-        view.branch.id = git.ref2Oid(name);
+        view.branch.id = git.ref2Oid(fullName);
         view.branch.isRemote = fullName.startsWith("refs/remotes/");
         view.date = git.commitDateTime(fullName);
         m_rows.append(view);

@@ -174,6 +174,7 @@ private slots:
     void mergedCleanup();
     void openBranchesModel();
     void quitDuringAnalysis();
+    void branchGoneSinceListedIsLeftOut();
     void revisionRanges_data();
     void revisionRanges();
     void branchView();
@@ -523,6 +524,32 @@ void tst_BranchWorkflow::quitDuringAnalysis()
     timer.start();
     delete h; // joins the analysis thread before the repository and libgit2 go away
     QVERIFY2(timer.elapsed() < 10000, QByteArray::number(timer.elapsed()).constData());
+}
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_messages << message;
+}
+}
+
+// A load lists the branches with git, then reads each: one deleted in between (the clean-up
+// offered after an update) is left out quietly.
+void tst_BranchWorkflow::branchGoneSinceListedIsLeftOut()
+{
+    Remote r;
+    Harness h(r.repo.path());
+    QVERIFY(h.load());
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    h.state()->branchWorkflow()->setBranchNames({"main", "deleted-meanwhile"}, {"origin/topic"}, {});
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages, QStringList());
+    QVERIFY(h.row("main") >= 0);
+    QVERIFY(h.row("origin/topic") >= 0);
+    QCOMPARE(h.row("deleted-meanwhile"), -1);
 }
 
 void tst_BranchWorkflow::revisionRanges_data()
