@@ -55,6 +55,12 @@ RemoteWorkflow::RemoteWorkflow(WorkflowHost *host, QObject *parent)
     m_suggestTimer.setSingleShot(true);
     m_suggestTimer.setInterval(kSuggestFetchInterval);
     connect(&m_suggestTimer, &QTimer::timeout, this, &RemoteWorkflow::suggestFetchTimeout);
+    connect(m_pushModel, &PushModel::readingChanged, this, [this] {
+        if (m_roundAfterReading && !m_pushModel->reading()) {
+            m_roundAfterReading = false;
+            suggestFetchTimeout();
+        }
+    });
     m_suggestTimer.start();
     for (auto signal : {&RemoteWorkflow::suggestFetchChanged, &RemoteWorkflow::mergingChanged,
                         &RemoteWorkflow::pushMakesSenseChanged})
@@ -443,7 +449,14 @@ void RemoteWorkflow::suggestFetchTimeout()
     if (m_host->repositoryPath().isEmpty())
         return;
     setSuggestFetch(true);
-    if (!m_automaticFetch || !m_pushModel->atLeastOneRemote() || fetching())
+    if (!m_automaticFetch || fetching())
+        return;
+    if (m_pushModel->reading()) {
+        // The remote list is being read again after a load: this round waits for it.
+        m_roundAfterReading = true;
+        return;
+    }
+    if (!m_pushModel->atLeastOneRemote())
         return;
     startFetchWith([this](bool aborted, bool ok) { defaultFetchFinish(aborted, ok, true); });
 }

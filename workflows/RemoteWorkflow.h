@@ -137,6 +137,7 @@ private:
 
     bool m_suggestFetch = false;
     bool m_automaticFetch = false;
+    bool m_roundAfterReading = false;
     bool m_pushMakesSense = false;
     bool m_merging = false;
     int m_workflowType = 0;
