@@ -98,7 +98,7 @@ void TestBranchFlows::initTestCase()
     settings.sync();
 
     m_guard = new testsupport::WarningGuard;
-    // Logged as the specification of these steps asks: a typed range has no branch whose
+    // Logged on purpose by these steps: a typed range has no branch whose
     // total diff could be shown, and a branch without upstream has no remote to read.
     m_guard->allow("AppState::startPopulateDiffModel(): no branch for diff");
     m_guard->allow("Git::trackingBranch(): get branch remote");

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "models/RepositoryModel.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,10 +35,7 @@ private slots:
 private:
     QQuickWindow *window() const { return m_bootstrap->window(); }
     AppState *state() const { return m_bootstrap->state(); }
-    QObject *repositoryModel() const
-    {
-        return m_bootstrap->engine()->rootContext()->contextProperty("theRepositoryModel").value<QObject *>();
-    }
+    QObject *repositoryModel() const { return m_bootstrap->repositoryModel(); }
     QString focusName() const { return testsupport::describe(window()->activeFocusItem()); }
     // Presses Tab until the named item has the focus (false when the walk comes round).
     bool tabTo(const QString &name);

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "models/RepositoryModel.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
@@ -39,10 +40,7 @@ private slots:
 private:
     QQuickWindow *window() const { return m_bootstrap->window(); }
     AppState *state() const { return m_bootstrap->state(); }
-    QObject *repositoryModel() const
-    {
-        return m_bootstrap->engine()->rootContext()->contextProperty("theRepositoryModel").value<QObject *>();
-    }
+    QObject *repositoryModel() const { return m_bootstrap->repositoryModel(); }
     QObject *logModel() const
     {
         return m_bootstrap->engine()->rootContext()->contextProperty("theLogModel").value<QObject *>();
