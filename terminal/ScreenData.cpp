@@ -251,10 +251,12 @@ void ScreenData::write(int r, int column, const Char *text, int n, const TextSty
         if (int(row.cells.size()) < column + n)
             row.cells.resize(size_t(column + n));
     }
+    // Whole cells from one local: the style is read once, not again after every store.
     Cell *cells = row.cells.data() + column;
+    Cell cell{0, style};
     for (int i = 0; i < n; ++i) {
-        cells[i].character = char32_t(text[i]);
-        cells[i].style = style;
+        cell.character = char32_t(text[i]);
+        cells[i] = cell;
     }
     row.dirty = true;
     modified(r);

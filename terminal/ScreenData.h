@@ -66,7 +66,9 @@ private:
 static_assert(sizeof(Cell) == 16, "a cell is a code point and a style");
 
 // Storage of cells that leaves new cells uninitialised: every cell a row grows by is written
-// right after, and a first pass of zeros over it doubled the cost of printing text.
+// right after, and a first pass of zeros over it doubled the cost of printing text. A cell is
+// an aggregate of plain values, so its storage needs no constructor to hold one; running the
+// style's member initialisers would be that pass of zeros again.
 template<typename T>
 struct UninitializedAllocator : std::allocator<T>
 {
@@ -83,7 +85,9 @@ struct UninitializedAllocator : std::allocator<T>
     template<typename U>
     void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
     {
-        ::new (static_cast<void *>(p)) U;
+        if constexpr (!(std::is_aggregate<U>::value && std::is_trivially_copyable<U>::value
+                        && std::is_trivially_destructible<U>::value))
+            ::new (static_cast<void *>(p)) U;
     }
     template<typename U, typename... Args>
     void construct(U *p, Args &&...args)
