@@ -380,8 +380,8 @@ void ScreenData::scrollUp(int top, int bottom, int n, bool keep)
             recycle(m_rows[size_t(r)]);
         m_rows[size_t(r)] = newRow();
     }
-    for (int r = top; r <= bottom; ++r)
-        m_rows[size_t(r)]->dirty = true;
+    // Rows that only moved keep their display items as they are: the next dispatch gives
+    // them their new content line when that changed. Only the new rows are drawn afresh.
     modified(bottom, n, contentHeight() - before);
 }
 
@@ -400,8 +400,6 @@ void ScreenData::scrollDown(int top, int bottom, int n)
         m_rows.insert(m_rows.begin() + top, newRow());
     }
     m_rows[size_t(bottom)]->wrapped = false;
-    for (int r = top; r <= bottom; ++r)
-        m_rows[size_t(r)]->dirty = true;
     modified(top);
 }
 

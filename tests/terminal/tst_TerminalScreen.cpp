@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
 #include <set>
 
 class tst_TerminalScreen : public QObject
@@ -45,6 +46,9 @@ private slots:
     void dispatchHandsOutItemsPerRun();
     void longLineWithoutNewlineKeepsItemsBounded();
     void scrollbackPagesGetItemsWhenShown();
+    void itemsShowEveryChangedRow_data();
+    void itemsShowEveryChangedRow();
+    void scrolledBackPagesFollowBulkOutput();
     void bellFlashesOnce();
 };
 
@@ -505,6 +509,112 @@ void tst_TerminalScreen::scrollbackPagesGetItemsWhenShown()
     t.screen.dispatchNow();
     QVERIFY(!shownLines().count(12));
     QVERIFY(shownLines().count(40));
+}
+
+namespace {
+
+// What the visible display items show, line by line: the runs of a line joined at their
+// columns. A line shown twice (two items claiming one cell) is marked.
+std::map<int, QString> shownLines(const QList<Text *> &items)
+{
+    std::map<int, QString> lines;
+    for (Text *text : items) {
+        if (!text->visible())
+            continue;
+        QString &line = lines[text->line()];
+        if (line.size() < text->index())
+            line += QString(text->index() - line.size(), QLatin1Char(' '));
+        if (line.size() > text->index() && line.mid(text->index()).trimmed().size())
+            line += QStringLiteral("<overlap>");
+        line = line.left(text->index()) + text->text();
+    }
+    return lines;
+}
+
+// What the model holds for the lines of the screen and the given scrollback lines.
+std::map<int, QString> modelLines(Screen &screen, const std::vector<int> &scrollbackLines = {})
+{
+    ScreenData *data = screen.currentData();
+    std::map<int, QString> lines;
+    auto add = [&](int line) {
+        const QString text = data->lineText(line);
+        if (!text.isEmpty())
+            lines[line] = text;
+    };
+    for (int line : scrollbackLines)
+        add(line);
+    for (int r = 0; r < data->height(); ++r)
+        add(data->scrollbackRows() + r);
+    return lines;
+}
+
+}
+
+void tst_TerminalScreen::itemsShowEveryChangedRow_data()
+{
+    // Output arriving in bulk between two dispatches, then a little more: the display items
+    // show exactly what the model holds, rows that only moved and rows that are new alike.
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<int>("bulkLines");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("scrollback filling") << QByteArray() << 30 << QByteArray("one more\r\n");
+    QTest::newRow("scrollback full, rows dropped") << QByteArray() << 300 << QByteArray("x\r\ny\r\n");
+    QTest::newRow("fewer lines than rows") << QByteArray() << 3 << QByteArray("tail");
+    QTest::newRow("alternate screen, no scrollback") << QByteArray("\033[?1049h") << 40
+                                                     << QByteArray("\r\nlast");
+    QTest::newRow("scrolling area") << QByteArray("top\r\n\033[2;5r\033[5;1H") << 20
+                                    << QByteArray("\r\nend");
+    QTest::newRow("reverse index at the top") << QByteArray() << 12 << QByteArray("\033[H\033M\033Mnew top");
+    QTest::newRow("lines inserted and deleted") << QByteArray() << 12
+                                                << QByteArray("\033[3H\033[2L\033[6H\033[1Minserted");
+    QTest::newRow("line changed in place") << QByteArray() << 12 << QByteArray("\033[4Hchanged\033[K");
+}
+
+void tst_TerminalScreen::itemsShowEveryChangedRow()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(int, bulkLines);
+    QFETCH(QByteArray, after);
+    TerminalFixture t(20, 6);
+    t.screen.setScrollbackLimit(100);
+    QList<Text *> items;
+    connect(&t.screen, &Screen::textCreated, this, [&](Text *text) { items << text; });
+    t.feed(setup);
+    t.feed("first\r\n");
+    t.screen.dispatchNow();
+    QCOMPARE(shownLines(items), modelLines(t.screen));
+    QByteArray bulk;
+    for (int i = 0; i < bulkLines; ++i)
+        bulk += "line " + QByteArray::number(i) + (i % 3 ? "\r\n" : " \033[31mred\033[m\r\n");
+    t.feed(bulk);
+    t.screen.dispatchNow();
+    QCOMPARE(shownLines(items), modelLines(t.screen));
+    t.feed(after);
+    t.screen.dispatchNow();
+    QCOMPARE(shownLines(items), modelLines(t.screen));
+}
+
+void tst_TerminalScreen::scrolledBackPagesFollowBulkOutput()
+{
+    // A view scrolled back into a full scrollback: rows leave its top while output arrives,
+    // and the items of the shown pages keep showing what the model holds at their lines.
+    TerminalFixture t(20, 5);
+    t.screen.setScrollbackLimit(50);
+    QList<Text *> items;
+    connect(&t.screen, &Screen::textCreated, this, [&](Text *text) { items << text; });
+    for (int i = 0; i < 80; ++i)
+        t.feed("row " + QByteArray::number(i) + "\r\n");
+    t.screen.ensureVisiblePages(12);
+    t.screen.dispatchNow();
+    std::vector<int> pages;
+    for (int line = 10; line < 20; ++line)
+        pages.push_back(line);
+    QCOMPARE(shownLines(items), modelLines(t.screen, pages));
+    for (int i = 80; i < 87; ++i)
+        t.feed("row " + QByteArray::number(i) + "\r\n");
+    t.screen.dispatchNow();
+    QCOMPARE(shownLines(items), modelLines(t.screen, pages));
+    QCOMPARE(t.screen.currentData()->lineText(12), QStringLiteral("row 45"));
 }
 
 void tst_TerminalScreen::bellFlashesOnce()
