@@ -12,24 +12,51 @@
 MonoSGNode::MonoSGNode()
 {
     setOwnsTexture(true);
-    setFiltering(QSGTexture::Linear);
+    // The image is drawn at its own size: no filtering, so the renderer copies its pixels
+    // instead of sampling them.
+    setFiltering(QSGTexture::Nearest);
+}
+
+namespace {
+
+// Calls `cell(start, length)` for every character that takes a cell of its own, and
+// `mark(start, length)` for a combining mark that joins the cell before it.
+template<typename Cell, typename Mark>
+void splitIntoCells(const QString &text, Cell cell, Mark mark)
+{
+    bool first = true;
+    for (int i = 0; i < text.size();) {
+        // A surrogate pair is one character.
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const char32_t c = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        // A combining mark is drawn over the character before it, in its cell. Text of
+        // Latin-1 characters has none, and is counted without looking them up.
+        if (c >= 0x300 && CharacterWidth::of(c) == 0 && !first)
+            mark(i, length);
+        else
+            cell(i, length);
+        first = false;
+        i += length;
+    }
+}
+
 }
 
 QStringList MonoSGNode::characters(const QString &text)
 {
     QStringList out;
-    for (int i = 0; i < text.size();) {
-        // A surrogate pair is one character.
-        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const char32_t c = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        // A combining mark is drawn over the character before it, in its cell.
-        if (CharacterWidth::of(c) == 0 && !out.isEmpty())
-            out.last() += text.mid(i, length);
-        else
-            out << text.mid(i, length);
-        i += length;
-    }
+    splitIntoCells(
+        text, [&](int start, int length) { out << text.mid(start, length); },
+        [&](int start, int length) { out.last() += text.mid(start, length); });
     return out;
+}
+
+int MonoSGNode::cellCount(const QString &text)
+{
+    int cells = 0;
+    splitIntoCells(
+        text, [&](int, int) { ++cells; }, [](int, int) {});
+    return cells;
 }
 
 void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &font, const QColor &color,
@@ -64,5 +91,7 @@ void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &
         }
     }
     setTexture(window->createTextureFromImage(image));
-    setRect(QRectF(QPointF(0, 0), size));
+    // Whole pixels: a rectangle of another size than the image would have every frame scale
+    // the image, pixel by pixel, for all the text on the screen.
+    setRect(QRectF(0, 0, image.width() / ratio, image.height() / ratio));
 }

@@ -20,6 +20,8 @@ public:
 
     // The characters of a run as they take cells: each with the combining marks after it.
     static QStringList characters(const QString &text);
+    // How many cells (or pairs of cells, in a wide run) the run takes: the size of the above.
+    static int cellCount(const QString &text);
 
 private:
     QString m_text;

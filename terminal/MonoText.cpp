@@ -8,6 +8,7 @@ MonoText::MonoText(QQuickItem *parent)
     : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
+    setFontMetrics();
     relayout();
 }
 
@@ -25,6 +26,7 @@ void MonoText::setFont(const QFont &font)
     if (font == m_font)
         return;
     m_font = font;
+    setFontMetrics();
     relayout();
     emit fontChanged();
 }
@@ -55,12 +57,17 @@ void MonoText::setWide(bool wide)
     emit wideChanged();
 }
 
-void MonoText::relayout()
+void MonoText::setFontMetrics()
 {
     const QFontMetricsF metrics(m_font);
     m_cellWidth = metrics.horizontalAdvance(QLatin1Char('B'));
-    const qreal width = MonoSGNode::characters(m_text).size() * advance();
-    const qreal height = metrics.height();
+    m_lineHeight = metrics.height();
+}
+
+void MonoText::relayout()
+{
+    const qreal width = MonoSGNode::cellCount(m_text) * advance();
+    const qreal height = m_lineHeight;
     if (width != m_paintedWidth) {
         m_paintedWidth = width;
         emit paintedWidthChanged();

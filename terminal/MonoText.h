@@ -46,6 +46,8 @@ protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
+    // The font's cell width and line height, measured when the font changes.
+    void setFontMetrics();
     void relayout();
     qreal advance() const { return m_wide ? 2 * m_cellWidth : m_cellWidth; }
 
@@ -55,6 +57,7 @@ private:
     bool m_latin = true;
     bool m_wide = false;
     qreal m_cellWidth = 0;
+    qreal m_lineHeight = 0;
     qreal m_paintedWidth = 0;
     qreal m_paintedHeight = 0;
 };

@@ -34,6 +34,7 @@ Term.TerminalScreen {
         target: root.screen
         function onTextCreated(text) {
             root.textComponent.createObject(textLayer, { objectHandle: text, font: root.font,
+                                                         screenBackground: Qt.binding(function() { return root.screen.defaultBackgroundColor }),
                                                          fontWidth: Qt.binding(function() { return root.fontWidth }),
                                                          fontHeight: Qt.binding(function() { return root.fontHeight }) })
         }

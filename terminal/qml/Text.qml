@@ -7,6 +7,8 @@ Term.ObjectDestructItem {
     property font font
     property real fontWidth: 1
     property real fontHeight: 1
+    // The colour already under the text: a background of the same colour is not drawn again.
+    property color screenBackground: "transparent"
     readonly property var segment: objectHandle
 
     x: segment ? segment.index * fontWidth : 0
@@ -18,6 +20,7 @@ Term.ObjectDestructItem {
     Rectangle {
         anchors.fill: parent
         color: item.segment ? item.segment.backgroundColor : "transparent"
+        visible: !Qt.colorEqual(color, item.screenBackground)
     }
 
     Term.MonoText {
