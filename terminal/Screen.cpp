@@ -279,8 +279,15 @@ Text *Screen::takeText()
 
 void Screen::returnText(Text *text)
 {
-    text->setVisible(false);
+    // Hidden at the end of the next dispatch unless a row takes it again in it: an item that
+    // only moves to another row is never hidden and shown again.
     m_textPool.push_back(text);
+}
+
+void Screen::hidePooledTexts()
+{
+    for (Text *text : m_textPool)
+        text->setVisible(false);
 }
 
 void Screen::reportModifications(bool on)
@@ -561,6 +568,7 @@ void Screen::dispatchNow()
         m_dispatched = m_current;
     }
     m_current->dispatch();
+    hidePooledTexts();
     emit dispatchTextSegmentChanges();
     if (m_bell) {
         m_bell = false;

@@ -108,6 +108,8 @@ public:
     // Text item pool of the buffers.
     Text *takeText();
     void returnText(Text *text);
+    // Hides the items of the pool (called once a dispatch has handed items out).
+    void hidePooledTexts();
     void reportModifications(bool on);
 
     // The bytes a key sends to the shell; empty for keys that send nothing.

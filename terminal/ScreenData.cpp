@@ -614,22 +614,29 @@ void ScreenData::dispatch()
 {
     ++m_dispatchMark;
     const int scrollback = scrollbackRows();
-    std::vector<Row *> withItems;
-    auto visit = [&](Row *row, int line) {
-        updateRow(row, line);
-        if (!row->items.empty())
-            withItems.push_back(row);
-    };
+    // The rows shown: the screen, and the scrollback pages the view looks at.
+    std::vector<std::pair<Row *, int>> shown;
+    shown.reserve(size_t(height()));
     for (int r = 0; r < height(); ++r)
-        visit(m_rows[size_t(r)], scrollback + r);
+        shown.emplace_back(m_rows[size_t(r)], scrollback + r);
     const int page = std::max(1, height());
     for (int first : m_visiblePages) {
         for (int line = first * page; line < std::min(scrollback, (first + 1) * page); ++line)
-            visit(m_scrollback[size_t(line)], line);
+            shown.emplace_back(m_scrollback[size_t(line)], line);
     }
+    for (const auto &entry : shown)
+        entry.first->dispatchMark = m_dispatchMark;
+    // Rows no longer shown give their items back first, so the rows that are new take those
+    // (still visible, only given new text) instead of new ones.
     for (Row *row : m_itemRows) {
         if (row->dispatchMark != m_dispatchMark)
             releaseRowItems(row);
+    }
+    std::vector<Row *> withItems;
+    for (const auto &entry : shown) {
+        updateRow(entry.first, entry.second);
+        if (!entry.first->items.empty())
+            withItems.push_back(entry.first);
     }
     m_itemRows.swap(withItems);
     if (contentHeight() != m_announcedContentHeight) {
