@@ -11,9 +11,35 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char32_t kReplacement = 0xFFFD;
+
+// Where the run of printable ASCII (0x20-0x7E) that starts at `i` ends: sixteen bytes at a
+// time, as most output is such runs.
+size_t printableRunEnd(const unsigned char *p, size_t i, size_t length)
+{
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (i + 16 <= length) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Compared as signed bytes: 0x80 and above are negative, so below 0x20 too.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, belowSpace), _mm_cmplt_epi8(bytes, del));
+        const unsigned mask = unsigned(_mm_movemask_epi8(printable));
+        if (mask != 0xFFFFu)
+            return i + size_t(__builtin_ctz(~mask));
+        i += 16;
+    }
+#endif
+    while (i < length && p[i] >= 0x20 && p[i] < 0x7F)
+        ++i;
+    return i;
+}
 
 const char *codecNameFor(unsigned char final)
 {
@@ -161,9 +187,7 @@ void Parser::parse(const char *bytes, size_t length)
                         ++i;
                         continue;
                     }
-                    size_t end = i;
-                    while (end < length && p[end] >= 0x20 && p[end] < 0x7F)
-                        ++end;
+                    const size_t end = printableRunEnd(p, i, length);
                     // ASCII goes straight from the input into the cells.
                     flushText();
                     m_screen->cursor()->write(p + i, int(end - i));

@@ -49,6 +49,8 @@ private slots:
     void itemsShowEveryChangedRow_data();
     void itemsShowEveryChangedRow();
     void scrolledBackPagesFollowBulkOutput();
+    void textRunsEndAtAnyByte_data();
+    void textRunsEndAtAnyByte();
     void bellFlashesOnce();
 };
 
@@ -615,6 +617,36 @@ void tst_TerminalScreen::scrolledBackPagesFollowBulkOutput()
     t.screen.dispatchNow();
     QCOMPARE(shownLines(items), modelLines(t.screen, pages));
     QCOMPARE(t.screen.currentData()->lineText(12), QStringLiteral("row 45"));
+}
+
+void tst_TerminalScreen::textRunsEndAtAnyByte_data()
+{
+    // Printable text is taken from the input in runs: whatever ends a run, at whatever offset
+    // (runs are scanned several bytes at a time), the text around it lands in its cells.
+    QTest::addColumn<QByteArray>("stopper");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bell") << QByteArray("\a") << QString();
+    QTest::newRow("delete") << QByteArray("\x7f") << QString();
+    QTest::newRow("unused control") << QByteArray("\x1f") << QString();
+    QTest::newRow("two-byte UTF-8") << QByteArray("\xc3\xa9") << QStringLiteral("\u00e9");
+    QTest::newRow("three-byte UTF-8") << QByteArray("\xe2\x82\xac") << QStringLiteral("\u20ac");
+    QTest::newRow("colour change") << QByteArray("\033[31m") << QString();
+    QTest::newRow("tilde, last printable") << QByteArray("~") << QStringLiteral("~");
+    QTest::newRow("space, first printable") << QByteArray(" ") << QStringLiteral(" ");
+}
+
+void tst_TerminalScreen::textRunsEndAtAnyByte()
+{
+    QFETCH(QByteArray, stopper);
+    QFETCH(QString, shown);
+    const QByteArray text = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKL";
+    for (int at = 0; at <= text.size(); ++at) {
+        TerminalFixture t(80, 3);
+        t.feed(text.left(at) + stopper + text.mid(at));
+        const QString expected = QString::fromLatin1(text.left(at)) + shown + QString::fromLatin1(text.mid(at));
+        QCOMPARE(t.rows().first(), expected);
+        QCOMPARE(t.cursor(), QPoint(expected.size(), 0));
+    }
 }
 
 void tst_TerminalScreen::bellFlashesOnce()
