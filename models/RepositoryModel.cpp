@@ -252,11 +252,44 @@ void RepositoryModel::sortChildren(QList<Node *> &nodes, KeyCache &cache)
 
 void RepositoryModel::setSortOrder(SortOrder order)
 {
-    const QByteArray selected = hasSelection() ? selectedNode()->repository.localURL() : QByteArray();
     m_sortOrder = order;
-    beginResetModel();
+    resetKeepingSelection([this] {
+        KeyCache cache;
+        sortChildren(m_roots, cache);
+    });
+    emit sortOrderChanged();
+}
+
+void RepositoryModel::sortRoots()
+{
     KeyCache cache;
-    sortChildren(m_roots, cache);
+    QList<Node *> sorted = m_roots;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Node *a, const Node *b) { return lessThan(a, b, cache); });
+    if (sorted == m_roots)
+        return;
+    // A move, not a reset: the views keep their rows' state (expanded, current) and the
+    // selection follows its node.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<const Node *> nodes;
+    for (const QModelIndex &index : before)
+        nodes.append(nodeAt(index));
+    m_roots = sorted;
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i) {
+        const QModelIndex moved = indexOf(nodes.at(i));
+        after.append(moved.isValid() ? moved.sibling(moved.row(), before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RepositoryModel::resetKeepingSelection(const std::function<void()> &change)
+{
+    const QByteArray selected = hasSelection() ? selectedNode()->repository.localURL() : QByteArray();
+    beginResetModel();
+    change();
     endResetModel();
     // The reset invalidated the selection; find it again by its URL.
     m_selection = QPersistentModelIndex();
@@ -264,7 +297,6 @@ void RepositoryModel::setSortOrder(SortOrder order)
         if (Node *node = findNode(selected))
             m_selection = indexOf(node);
     }
-    emit sortOrderChanged();
 }
 
 // ---- adding -------------------------------------------------------------------------
@@ -585,13 +617,19 @@ bool RepositoryModel::removeProject(const QModelIndex &index)
 
 void RepositoryModel::readSettings(QSettings &settings)
 {
+    readRememberedList(settings);
+    while (restoreNext()) {
+    }
+}
+
+void RepositoryModel::readRememberedList(QSettings &settings)
+{
     const QString order = settings.value(QLatin1String(kSortOrderKey)).toString();
     if (order == QLatin1String("Alpha"))
         m_sortOrder = SortAlpha;
     else
         m_sortOrder = SortDate;
 
-    // All projects first, one sort at the end: sorting by date opens each repository once.
     const int count = settings.beginReadArray(QLatin1String(kProjectsKey));
     QList<QPair<QByteArray, bool>> projects;
     for (int i = 0; i < count; ++i) {
@@ -612,22 +650,38 @@ void RepositoryModel::readSettings(QSettings &settings)
         Node *node = createNode(project.first);
         node->expanded = project.second;
         m_roots.append(node);
-        loadSubmodules(node);
+        m_unrestored.append(project.first);
     }
-    KeyCache cache;
-    sortChildren(m_roots, cache);
     endResetModel();
+    m_restoring = true;
     emit rootCountChanged(m_roots.size());
     emit visibleChildrenCountChanged(visibleChildrenCount());
-
-    if (m_iconHandler) {
-        for (Node *root : qAsConst(m_roots))
-            m_iconHandler->addIconChangeExec(root, this);
-    }
 
     const QVariant loaded = settings.value(QLatin1String(kLoadedKey));
     if (loaded.canConvert<QString>() && !loaded.toString().isEmpty())
         setSelection(loaded.toString());
+}
+
+bool RepositoryModel::restoreNext()
+{
+    if (!m_restoring)
+        return false;
+    // A project removed in the meantime is skipped.
+    while (!m_unrestored.isEmpty()) {
+        if (Node *node = findNode(m_unrestored.takeFirst())) {
+            if (!node->parent) {
+                loadSubmodules(node);
+                return true;
+            }
+        }
+    }
+    m_restoring = false;
+    sortRoots();
+    if (m_iconHandler) {
+        for (Node *root : qAsConst(m_roots))
+            m_iconHandler->addIconChangeExec(root, this);
+    }
+    return false;
 }
 
 void RepositoryModel::writeProjects(QSettings &settings) const
