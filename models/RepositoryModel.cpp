@@ -570,7 +570,9 @@ int RepositoryModel::todoCount() const
     const QString check = Repository::iconGlyph(Repository::IconCheck);
     int count = 0;
     forEachNode([&](Node *node) {
-        if (node->repository.storedIcon() != check && node->repository.available())
+        // A repository not read yet is not counted until it is.
+        if (node->repository.storedIcon() != check && node->repository.availabilityKnown()
+            && node->repository.available())
             ++count;
     });
     return count;

@@ -395,7 +395,8 @@ void TestRepositoryModel::rememberedListWaitsForItsRepositories()
     settings.setValue(QStringLiteral("RepositoryModelSortOrder"), QStringLiteral("ActivityTime"));
     rememberProjects(settings, {{urlOf(older.path()), false},
                                 {urlOf(removed.path()), false},
-                                {urlOf(withSub.super.path()), true}});
+                                {urlOf(withSub.super.path()), true},
+                                {"file:///stale/entry", false}});
     settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(urlOf(older.path())));
 
     ProjectIconChangeHandler handler;
@@ -408,23 +409,34 @@ void TestRepositoryModel::rememberedListWaitsForItsRepositories()
             list << node->repository.name() + QString::number(node->children.size());
         return list;
     };
-    QCOMPARE(names(), QStringList({"older0", "removed0", "super0"}));
+    QCOMPARE(names(), QStringList({"older0", "removed0", "super0", "entry0"}));
     QCOMPARE(model.selectionName(), QStringLiteral("older"));
     QCOMPARE(handler.scanCount(), 0);
+    // Not read yet: no icon, nothing counted.
+    const Repository &stale = model.roots().last()->repository;
+    QVERIFY(!stale.availabilityKnown());
+    QCOMPARE(stale.statusIcon(), QString());
+    QVERIFY(!model.roots().first()->repository.availabilityKnown());
+    QCOMPARE(model.todoCount(), 0);
 
     QSignalSpy inserted(&model, &RepositoryModel::rowsInserted);
     QVERIFY(model.restoreNext()); // older: no submodules
     QVERIFY(model.removeProject(model.index(1, 0)));
     QVERIFY(model.restoreNext()); // super: its submodule joins as a child
-    QCOMPARE(names(), QStringList({"older0", "super1"}));
+    QCOMPARE(names(), QStringList({"older0", "super1", "entry0"}));
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(handler.scanCount(), 0);
+    QSignalSpy staleIcon(&stale, &Repository::statusIconChanged);
+    QVERIFY(model.restoreNext()); // the missing folder: its icon says so
+    QCOMPARE(stale.statusIcon(), glyph(Repository::IconExclamation));
+    QVERIFY(staleIcon.wait());
+    QCOMPARE(model.todoCount(), 3); // older, super and its submodule, none scanned yet
 
     QSignalSpy reset(&model, &RepositoryModel::modelReset);
     QSignalSpy moved(&model, &RepositoryModel::layoutChanged);
     const QPersistentModelIndex superRow = model.index(1, 0);
     QVERIFY(!model.restoreNext()); // the order by date, the scans
-    QCOMPARE(names(), QStringList({"super1", "older0"}));
+    QCOMPARE(names(), QStringList({"super1", "older0", "entry0"}));
     QCOMPARE(reset.count(), 0);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(superRow.row(), 0);
@@ -432,9 +444,9 @@ void TestRepositoryModel::rememberedListWaitsForItsRepositories()
     QVERIFY(model.roots().first()->expanded);
     QCOMPARE(model.selectionName(), QStringLiteral("older"));
     QCOMPARE(model.selection().row(), 1);
-    QCOMPARE(handler.scanCount(), 3);
+    QCOMPARE(handler.scanCount(), 4);
     QVERIFY(!model.restoreNext());
-    QCOMPARE(handler.scanCount(), 3);
+    QCOMPARE(handler.scanCount(), 4);
 
     // An order that holds already is kept as it is.
     RepositoryModel again(EmptyEnvironment::instance());
