@@ -219,7 +219,8 @@ const RepositoryModel::SortKey &RepositoryModel::sortKey(const Node *node, KeyCa
     if (!key.computed) {
         key.computed = true;
         Git git(EmptyEnvironment::instance(), QFile::encodeName(node->repository.path()));
-        key.opens = isGitRepositoryAvailable(node->repository.localURL()) && git.libGitInitIfNeeded();
+        // The availability as last checked: opening the repository below says the rest.
+        key.opens = node->repository.available() && git.libGitInitIfNeeded();
         if (key.opens)
             key.time = git.repositoryDateTime();
     }

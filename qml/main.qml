@@ -107,7 +107,7 @@ Window {
             y: root.footerTop
             width: root.width
             height: root.height - y
-            color: "#cccbcb"
+            color: Colors.footer
         }
     }
 
