@@ -6,8 +6,8 @@ import "Keyboard.js" as Keyboard
 
 // Everything the root window shows: chooser on the left, head line and action area on the
 // right, footer at the bottom; message boxes and the help overlay above everything. The
-// root window builds it once its first frame is on the screen; sizes and the remembered
-// layout are the root window's (`root`).
+// root window (main.qml) loads it once its first frame is on the screen; sizes and the
+// remembered layout are that window's, reached by its id `root` from the loading context.
 Item {
     id: content
 
@@ -23,7 +23,6 @@ Item {
             Keyboard.giveBack(focusBeforeOverlay, background)
         }
     }
-    readonly property bool terminalFocused: footer.terminalFocused
 
     // A click on the empty background takes the keyboard focus from inputs (so the window's
     // shortcuts apply again) and clears the version selection.
