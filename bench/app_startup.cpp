@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 const char bareWindow[] = R"(
@@ -60,10 +62,11 @@ bool waitForFirstFrame(QQuickWindow *window)
 {
     if (!window)
         return false;
-    bool swapped = false;
+    // Shared: with a render thread the report arrives queued, possibly after this returns.
+    auto swapped = std::make_shared<bool>(false);
     const QMetaObject::Connection connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; });
-    const bool shown = QTest::qWaitFor([&swapped] { return swapped; }, 10000) && window->isExposed();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; });
+    const bool shown = QTest::qWaitFor([swapped] { return *swapped; }, 10000) && window->isExposed();
     QObject::disconnect(connection);
     return shown;
 }
