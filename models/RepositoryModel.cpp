@@ -253,11 +253,18 @@ void RepositoryModel::sortChildren(QList<Node *> &nodes, KeyCache &cache)
 
 void RepositoryModel::setSortOrder(SortOrder order)
 {
+    const QByteArray selected = hasSelection() ? selectedNode()->repository.localURL() : QByteArray();
     m_sortOrder = order;
-    resetKeepingSelection([this] {
-        KeyCache cache;
-        sortChildren(m_roots, cache);
-    });
+    beginResetModel();
+    KeyCache cache;
+    sortChildren(m_roots, cache);
+    endResetModel();
+    // The reset invalidated the selection; find it again by its URL.
+    m_selection = QPersistentModelIndex();
+    if (!selected.isEmpty()) {
+        if (Node *node = findNode(selected))
+            m_selection = indexOf(node);
+    }
     emit sortOrderChanged();
 }
 
@@ -284,20 +291,6 @@ void RepositoryModel::sortRoots()
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void RepositoryModel::resetKeepingSelection(const std::function<void()> &change)
-{
-    const QByteArray selected = hasSelection() ? selectedNode()->repository.localURL() : QByteArray();
-    beginResetModel();
-    change();
-    endResetModel();
-    // The reset invalidated the selection; find it again by its URL.
-    m_selection = QPersistentModelIndex();
-    if (!selected.isEmpty()) {
-        if (Node *node = findNode(selected))
-            m_selection = indexOf(node);
-    }
 }
 
 // ---- adding -------------------------------------------------------------------------

@@ -156,10 +156,8 @@ private:
     bool lessThan(const Node *a, const Node *b, KeyCache &cache) const;
     const SortKey &sortKey(const Node *node, KeyCache &cache) const;
     void sortChildren(QList<Node *> &nodes, KeyCache &cache);
-    // Puts the roots in the sort order; resets the model only when the order changes.
+    // Puts the roots in the sort order, as a move of rows that keeps the views' state.
     void sortRoots();
-    // Runs `change` between a model reset's two halves and selects the same node afterwards.
-    void resetKeepingSelection(const std::function<void()> &change);
     QList<Node *> &siblings(Node *parent) { return parent ? parent->children : m_roots; }
     bool isAttached(const Node *node) const;
     void insertSorted(Node *node);
