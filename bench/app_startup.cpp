@@ -20,7 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -114,13 +117,20 @@ ProgramTimes startProgram()
 }
 
 // The argument is the number of remembered repositories; 0 shows what the views alone cost.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_StartUpToShownWindow(benchmark::State &state)
 {
     rememberRepositories(int(state.range(0)));
     startProgram();
-    double bare = 0;
-    double program = 0;
-    double ready = 0;
+    std::vector<double> bare;
+    std::vector<double> program;
+    std::vector<double> ready;
     for (auto _ : state) {
         const double b = startBareWindow();
         const ProgramTimes p = startProgram();
@@ -128,19 +138,22 @@ void BM_StartUpToShownWindow(benchmark::State &state)
             state.SkipWithError("the window was not shown");
             return;
         }
-        bare += b;
-        program += p.shown;
-        ready += p.ready;
+        bare.push_back(b);
+        program.push_back(p.shown);
+        ready.push_back(p.ready);
         state.SetIterationTime(p.shown / 1000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n;
-    state.counters["program_ms"] = program / n;
-    state.counters["ratio"] = program / bare;
+    const double sumBare = std::accumulate(bare.begin(), bare.end(), 0.0);
+    const double n = double(bare.size());
+    state.counters["bare_ms"] = sumBare / n;
+    state.counters["program_ms"] = std::accumulate(program.begin(), program.end(), 0.0) / n;
+    state.counters["ratio"] = std::accumulate(program.begin(), program.end(), 0.0) / sumBare;
+    // Medians: one round slowed by another process on a shared machine moves them less.
+    state.counters["median_ratio"] = median(program) / median(bare);
     // Until the chooser, the views and the remembered list are complete, against the same bare window.
-    state.counters["ready_ms"] = ready / n;
-    state.counters["ready_ratio"] = ready / bare;
+    state.counters["ready_ms"] = std::accumulate(ready.begin(), ready.end(), 0.0) / n;
+    state.counters["ready_ratio"] = std::accumulate(ready.begin(), ready.end(), 0.0) / sumBare;
 }
 BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
