@@ -22,6 +22,7 @@
 #include "workflows/RemoteWorkflow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -55,6 +56,14 @@ struct Bootstrap::Private
     QPointer<LogModel> logModel;
     QPointer<RepositoryModel> repositoryModel;
     QPointer<QObject> repositoryView;
+    // The window's content (a Loader), built once the first frame is on the screen.
+    QPointer<QObject> content;
+    bool contentShown = false;
+    bool contentLoaded = false;
+    bool listRestored = false;
+    // The remembered repository is opened only after the window is shown.
+    bool startUpPending = false;
+    bool ready = false;
 };
 
 Bootstrap::Bootstrap()
@@ -126,8 +135,6 @@ bool Bootstrap::start()
     d->started = true;
     initResources();
     platform::attachParentConsole();
-    git_libgit2_init();
-    d->libgit2Initialised = true;
     setIdentity();
 
     d->splash.reset(new QSplashScreen(QPixmap(QStringLiteral(":/splash.png"))));
@@ -175,22 +182,82 @@ bool Bootstrap::start()
         return false;
     }
     d->rootItem = d->window->contentItem();
-    // The chooser's status scans start once the window has shown its first frame: nothing
-    // of the remembered list's git work stands between the user and the window.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    QPointer<ProjectIconChangeHandler> icons = d->iconHandler;
-    *connection = QObject::connect(d->window, &QQuickWindow::frameSwapped, d->window, [connection, icons] {
-        QObject::disconnect(*connection);
-        if (icons)
-            QTimer::singleShot(0, icons, [icons] {
-                if (icons->isIdle())
-                    icons->start(0);
-            });
-    });
-    d->repositoryView = roots.first()->findChild<QObject *>(QStringLiteral("repositoryView"));
+    d->content = roots.first()->findChild<QObject *>(QStringLiteral("windowContent"));
+    if (!d->content)
+        qCritical("Bootstrap::start(): the root window has no content to build");
+    // Nothing but the window's bars stands between the user and the first frame: the views,
+    // the repositories' submodules and order, the remembered repository's load and the
+    // status scans all come after it. The frame may be reported from the render thread.
+    QObject::connect(d->window, &QQuickWindow::frameSwapped, d->window, [this] { showContent(); },
+                     Qt::QueuedConnection);
+    // A window that is not drawn at once (started minimised, say) is built all the same.
+    QTimer::singleShot(1000, d->window, [this] { showContent(); });
+    return true;
+}
+
+void Bootstrap::showContent()
+{
+    if (d->contentShown || !d->started)
+        return;
+    d->contentShown = true;
+    // Nothing before the first frame reads a repository.
+    git_libgit2_init();
+    d->libgit2Initialised = true;
+    if (d->content) {
+        d->content->setProperty("active", true);
+        if (d->content->property("status").toInt() != 1) // Loader.Ready
+            qCritical("Bootstrap::showContent(): the window's content could not be made");
+    }
+    contentLoaded();
+    restoreNextRepository();
+}
+
+// The remembered repositories' work in slices of a few milliseconds, one slice per turn of
+// the event loop, so the window keeps answering. (Turns can be as far apart as frames.)
+void Bootstrap::restoreNextRepository()
+{
+    if (!d->started || !d->repositoryModel)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    while (d->repositoryModel->restoreNext()) {
+        if (slice.elapsed() >= 8) {
+            QTimer::singleShot(0, d->repositoryModel, [this] { restoreNextRepository(); });
+            return;
+        }
+    }
+    d->listRestored = true;
+    finishStart();
+}
+
+void Bootstrap::contentLoaded()
+{
+    if (d->contentLoaded || !d->started)
+        return;
+    d->contentLoaded = true;
+    d->repositoryView = d->window->findChild<QObject *>(QStringLiteral("repositoryView"));
+    // The views that a load's messages and questions need exist now.
+    if (d->startUpPending) {
+        d->startUpPending = false;
+        d->state->startStartUp();
+    }
+    finishStart();
+}
+
+void Bootstrap::finishStart()
+{
+    if (!d->contentLoaded || !d->listRestored || d->ready)
+        return;
+    d->ready = true;
     if (d->repositoryView)
         d->repositoryModel->restoreExpandedState(d->repositoryView);
-    return true;
+    if (d->iconHandler && d->iconHandler->isIdle())
+        d->iconHandler->start(0);
+}
+
+bool Bootstrap::isReady() const
+{
+    return d->ready;
 }
 
 void Bootstrap::shutDown()
@@ -237,7 +304,7 @@ void Bootstrap::startRepositories()
     d->repositoryModel->setIconChangeHandler(d->iconHandler);
     {
         QSettings settings;
-        d->repositoryModel->readSettings(settings);
+        d->repositoryModel->readRememberedList(settings);
         d->state->restoreAmendCommit(settings.value(QStringLiteral("amendLastCommit")).toBool());
     }
     d->repositoryModel->setWriteThrough(true);
@@ -250,7 +317,11 @@ void Bootstrap::startRepositories()
     }
 
     d->state->setModels(d->diffModel, d->logModel, d->repositoryModel);
-    d->state->startStartUp();
+    // Without a remembered repository the first state needs no repository opened.
+    if (d->repositoryModel->hasSelection())
+        d->startUpPending = true;
+    else
+        d->state->startStartUp();
 }
 
 void Bootstrap::writeRepositories()

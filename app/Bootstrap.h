@@ -37,6 +37,11 @@ public:
     // released, libgit2 shut down, the message handler restored.
     void shutDown();
 
+    // True once the window's views are built, the remembered list is complete (submodules,
+    // order) and the remembered repository's load has been started: the window's first frame
+    // comes before all that.
+    bool isReady() const;
+
     AppState *state() const;
     RepositoryModel *repositoryModel() const;
     QQmlApplicationEngine *engine() const;
@@ -49,6 +54,11 @@ private:
     void startRepositories();
     // The repository list and the amend flag back to the settings store.
     void writeRepositories();
+    // What follows the first frame: the views, then the remembered list's repository work.
+    void showContent();
+    void restoreNextRepository();
+    void contentLoaded();
+    void finishStart();
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,5 +1,5 @@
-// Start-up to a shown window: the program's own start-up with 50 remembered repositories,
-// against a bare Qt Quick window that loads the same Qt Quick modules. Both run in the same
+// Start-up to a shown window (its first frame): the program's own start-up with 50 remembered
+// repositories, against a bare Qt Quick window that loads the same Qt Quick modules. Both run in the same
 // process, so both find the modules' plugins already loaded after the first round.
 // Run: bench_app --benchmark_counters_tabular=true
 #include "app/Bootstrap.h"
@@ -19,6 +19,11 @@
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -54,7 +59,22 @@ void rememberRepositories(int count)
     settings.endArray();
 }
 
-// Milliseconds from nothing to an exposed bare window.
+// Waits until the window has put its first frame on the screen: exposed alone would stop
+// the clock before anything was drawn. Both sides stop it the same way.
+bool waitForFirstFrame(QQuickWindow *window)
+{
+    if (!window)
+        return false;
+    // Shared: with a render thread the report arrives queued, possibly after this returns.
+    auto swapped = std::make_shared<bool>(false);
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; });
+    const bool shown = QTest::qWaitFor([swapped] { return *swapped; }, 10000) && window->isExposed();
+    QObject::disconnect(connection);
+    return shown;
+}
+
+// Milliseconds from nothing to the first frame of a bare window.
 double startBareWindow()
 {
     QElapsedTimer timer;
@@ -62,54 +82,78 @@ double startBareWindow()
     QQmlApplicationEngine engine;
     engine.loadData(QByteArray(bareWindow));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window || !QTest::qWaitForWindowExposed(window))
+    if (!waitForFirstFrame(window))
         return -1;
     const double elapsed = timer.nsecsElapsed() / 1e6;
     delete window;
     return elapsed;
 }
 
-// Milliseconds from nothing to the program's exposed root window.
-double startProgram()
+struct ProgramTimes
 {
+    double shown = -1; // milliseconds to the first frame
+    double ready = -1; // milliseconds until the views and the remembered list are complete
+};
+
+ProgramTimes startProgram()
+{
+    ProgramTimes times;
     QElapsedTimer timer;
     timer.start();
     lorvane::Bootstrap bootstrap;
-    if (!bootstrap.start() || !QTest::qWaitForWindowExposed(bootstrap.window()))
-        return -1;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (!bootstrap.start() || !waitForFirstFrame(bootstrap.window()))
+        return times;
+    times.shown = timer.nsecsElapsed() / 1e6;
+    if (!QTest::qWaitFor([&bootstrap] { return bootstrap.isReady(); }, 60000))
+        return times;
+    times.ready = timer.nsecsElapsed() / 1e6;
     // Let the status scans of the list end before the next round starts.
     auto *model = qobject_cast<RepositoryModel *>(
         bootstrap.engine()->rootContext()->contextProperty(QStringLiteral("theRepositoryModel")).value<QObject *>());
     if (model && model->iconChangeHandler())
-        QTest::qWaitFor([model] { return model->iconChangeHandler()->isIdle(); }, 60000);
+        (void)QTest::qWaitFor([model] { return model->iconChangeHandler()->isIdle(); }, 60000);
     bootstrap.shutDown();
-    return elapsed;
+    return times;
 }
 
 // The argument is the number of remembered repositories; 0 shows what the views alone cost.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_StartUpToShownWindow(benchmark::State &state)
 {
     rememberRepositories(int(state.range(0)));
     startProgram();
-    double bare = 0;
-    double program = 0;
+    std::vector<double> bare;
+    std::vector<double> program;
+    std::vector<double> ready;
     for (auto _ : state) {
         const double b = startBareWindow();
-        const double p = startProgram();
-        if (b < 0 || p < 0) {
+        const ProgramTimes p = startProgram();
+        if (b < 0 || p.shown < 0 || p.ready < 0) {
             state.SkipWithError("the window was not shown");
             return;
         }
-        bare += b;
-        program += p;
-        state.SetIterationTime(p / 1000);
+        bare.push_back(b);
+        program.push_back(p.shown);
+        ready.push_back(p.ready);
+        state.SetIterationTime(p.shown / 1000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n;
-    state.counters["program_ms"] = program / n;
-    state.counters["ratio"] = program / bare;
+    const double sumBare = std::accumulate(bare.begin(), bare.end(), 0.0);
+    const double n = double(bare.size());
+    state.counters["bare_ms"] = sumBare / n;
+    state.counters["program_ms"] = std::accumulate(program.begin(), program.end(), 0.0) / n;
+    state.counters["ratio"] = std::accumulate(program.begin(), program.end(), 0.0) / sumBare;
+    // Medians: one round slowed by another process on a shared machine moves them less.
+    state.counters["median_ratio"] = median(program) / median(bare);
+    // Until the chooser, the views and the remembered list are complete, against the same bare window.
+    state.counters["ready_ms"] = std::accumulate(ready.begin(), ready.end(), 0.0) / n;
+    state.counters["ready_ratio"] = std::accumulate(ready.begin(), ready.end(), 0.0) / sumBare;
 }
 BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -71,15 +71,22 @@ QString Repository::glyphForName(const QString &name)
 
 QString Repository::statusIcon() const
 {
-    if (m_statusIcon.isEmpty() && !available())
+    // Showing the icon never opens the repository: the list is shown before its
+    // repositories are read, and the icon follows once they are.
+    if (m_statusIcon.isEmpty() && m_available == 0)
         return iconGlyph(IconExclamation);
     return m_statusIcon;
 }
 
 bool Repository::available() const
 {
-    if (m_available < 0)
+    if (m_available < 0) {
         m_available = RepositoryModel::isGitRepositoryAvailable(m_localUrl) ? 1 : 0;
+        // The icon (and the list's count of repositories to look at) may change with it;
+        // told later, so no binding that asked is told while it is being evaluated.
+        QMetaObject::invokeMethod(const_cast<Repository *>(this), &Repository::statusIconChanged,
+                                  Qt::QueuedConnection);
+    }
     return m_available == 1;
 }
 

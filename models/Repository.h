@@ -41,6 +41,8 @@ public:
     // Whether the folder holds a git database, as last checked: opening the repository on
     // every read would make each repaint of the chooser open every repository.
     bool available() const;
+    // False until available() has checked the folder once.
+    bool availabilityKnown() const { return m_available >= 0; }
     // Checks again (a scan and a selection do), emitting availableChanged() on a change.
     void refreshAvailable();
     const QByteArray &localURL() const { return m_localUrl; }

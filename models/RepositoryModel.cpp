@@ -219,7 +219,8 @@ const RepositoryModel::SortKey &RepositoryModel::sortKey(const Node *node, KeyCa
     if (!key.computed) {
         key.computed = true;
         Git git(EmptyEnvironment::instance(), QFile::encodeName(node->repository.path()));
-        key.opens = isGitRepositoryAvailable(node->repository.localURL()) && git.libGitInitIfNeeded();
+        // The availability as last checked: opening the repository below says the rest.
+        key.opens = node->repository.available() && git.libGitInitIfNeeded();
         if (key.opens)
             key.time = git.repositoryDateTime();
     }
@@ -265,6 +266,31 @@ void RepositoryModel::setSortOrder(SortOrder order)
             m_selection = indexOf(node);
     }
     emit sortOrderChanged();
+}
+
+void RepositoryModel::sortRoots()
+{
+    KeyCache cache;
+    QList<Node *> sorted = m_roots;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Node *a, const Node *b) { return lessThan(a, b, cache); });
+    if (sorted == m_roots)
+        return;
+    // A move, not a reset: the views keep their rows' state (expanded, current) and the
+    // selection follows its node.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<const Node *> nodes;
+    for (const QModelIndex &index : before)
+        nodes.append(nodeAt(index));
+    m_roots = sorted;
+    QModelIndexList after;
+    for (int i = 0; i < before.size(); ++i) {
+        const QModelIndex moved = indexOf(nodes.at(i));
+        after.append(moved.isValid() ? moved.sibling(moved.row(), before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---- adding -------------------------------------------------------------------------
@@ -538,7 +564,9 @@ int RepositoryModel::todoCount() const
     const QString check = Repository::iconGlyph(Repository::IconCheck);
     int count = 0;
     forEachNode([&](Node *node) {
-        if (node->repository.storedIcon() != check && node->repository.available())
+        // A repository not read yet is not counted until it is.
+        if (node->repository.storedIcon() != check && node->repository.availabilityKnown()
+            && node->repository.available())
             ++count;
     });
     return count;
@@ -585,13 +613,19 @@ bool RepositoryModel::removeProject(const QModelIndex &index)
 
 void RepositoryModel::readSettings(QSettings &settings)
 {
+    readRememberedList(settings);
+    while (restoreNext()) {
+    }
+}
+
+void RepositoryModel::readRememberedList(QSettings &settings)
+{
     const QString order = settings.value(QLatin1String(kSortOrderKey)).toString();
     if (order == QLatin1String("Alpha"))
         m_sortOrder = SortAlpha;
     else
         m_sortOrder = SortDate;
 
-    // All projects first, one sort at the end: sorting by date opens each repository once.
     const int count = settings.beginReadArray(QLatin1String(kProjectsKey));
     QList<QPair<QByteArray, bool>> projects;
     for (int i = 0; i < count; ++i) {
@@ -612,22 +646,38 @@ void RepositoryModel::readSettings(QSettings &settings)
         Node *node = createNode(project.first);
         node->expanded = project.second;
         m_roots.append(node);
-        loadSubmodules(node);
+        m_unrestored.append(project.first);
     }
-    KeyCache cache;
-    sortChildren(m_roots, cache);
     endResetModel();
+    m_restoring = true;
     emit rootCountChanged(m_roots.size());
     emit visibleChildrenCountChanged(visibleChildrenCount());
-
-    if (m_iconHandler) {
-        for (Node *root : qAsConst(m_roots))
-            m_iconHandler->addIconChangeExec(root, this);
-    }
 
     const QVariant loaded = settings.value(QLatin1String(kLoadedKey));
     if (loaded.canConvert<QString>() && !loaded.toString().isEmpty())
         setSelection(loaded.toString());
+}
+
+bool RepositoryModel::restoreNext()
+{
+    if (!m_restoring)
+        return false;
+    // A project removed in the meantime is skipped.
+    while (!m_unrestored.isEmpty()) {
+        if (Node *node = findNode(m_unrestored.takeFirst())) {
+            if (!node->parent) {
+                loadSubmodules(node);
+                return true;
+            }
+        }
+    }
+    m_restoring = false;
+    sortRoots();
+    if (m_iconHandler) {
+        for (Node *root : qAsConst(m_roots))
+            m_iconHandler->addIconChangeExec(root, this);
+    }
+    return false;
 }
 
 void RepositoryModel::writeProjects(QSettings &settings) const

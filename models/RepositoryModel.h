@@ -107,6 +107,15 @@ public:
 
     // Remembered list: sort order, projects (queued for a scan), loaded repository.
     void readSettings(QSettings &settings);
+    // The same without opening any repository: the projects in their remembered order (the
+    // order of the last run), the sort order and the loaded repository. What needs the
+    // repositories themselves (their submodules, the ordering, the scan queue) waits for
+    // restoreNext().
+    void readRememberedList(QSettings &settings);
+    // One step of what readRememberedList() left for later: one project's submodules per
+    // call, and with the last call the ordering and the scan queue. False when nothing is
+    // left (then it does nothing).
+    bool restoreNext();
     void writeSettings(QSettings &settings) const;
     // Only the "projects" array, rewritten whole.
     void writeProjects(QSettings &settings) const;
@@ -147,6 +156,8 @@ private:
     bool lessThan(const Node *a, const Node *b, KeyCache &cache) const;
     const SortKey &sortKey(const Node *node, KeyCache &cache) const;
     void sortChildren(QList<Node *> &nodes, KeyCache &cache);
+    // Puts the roots in the sort order, as a move of rows that keeps the views' state.
+    void sortRoots();
     QList<Node *> &siblings(Node *parent) { return parent ? parent->children : m_roots; }
     bool isAttached(const Node *node) const;
     void insertSorted(Node *node);
@@ -162,4 +173,7 @@ private:
     QString m_errorString;
     ProjectIconChangeHandler *m_iconHandler = nullptr;
     QMetaObject::Connection m_writeThrough;
+    // Projects of readRememberedList() whose submodules are not listed yet.
+    QList<QByteArray> m_unrestored;
+    bool m_restoring = false;
 };

@@ -19,7 +19,7 @@ Rectangle {
 
     function clearVersionSelection() { version.deselect() }
 
-    color: barMouse.containsMouse ? Qt.darker("#cccbcb", 1.1) : "#cccbcb"
+    color: barMouse.containsMouse ? Qt.darker(Colors.footer, 1.1) : Colors.footer
     border.width: terminal !== null && terminal.activeFocus ? 1 : 0
     border.color: Colors.darkText
 

@@ -7,6 +7,7 @@ QtObject {
     readonly property color diffBackground: "#3a3a3a"
     readonly property color brightBackground: "#ccc9c9"
     readonly property color actionAreaBackground: "#9c9a9a"
+    readonly property color footer: "#cccbcb"
     readonly property color darkText: "#4d4c4c"
     readonly property color brightText: "#ffffff"
     readonly property color brightTextOpaque: "#b2b2b2"

@@ -382,7 +382,8 @@ int main(int argc, char **argv)
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
     if (size.size() == 2)
         window->resize(size[0].toInt(), size[1].toInt());
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window)
+        || !QTest::qWaitFor([&bootstrap] { return bootstrap.isReady(); }, 30000))
         return 1;
 
     if (!showScene(scene, bootstrap))

@@ -131,6 +131,7 @@ void TestAccessibility::initTestCase()
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 20000);
     QTest::qWait(400); // the control column's slide

@@ -105,6 +105,7 @@ void TestBranchFlows::initTestCase()
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 30000);
     QVERIFY(waitIdle());
 }

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "models/RepositoryModel.h"
 #include "terminal/PTYHost.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
@@ -16,6 +17,21 @@
 #include <QTest>
 #include <QUrl>
 
+namespace {
+// One remembered repository, loaded at start.
+void rememberLoadedRepository(const QString &path, bool expanded)
+{
+    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
+    QSettings settings;
+    settings.beginWriteArray(QStringLiteral("projects"));
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("localURL"), url);
+    settings.setValue(QStringLiteral("expanded"), expanded);
+    settings.endArray();
+    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
+}
+}
+
 // The root window as the program starts it: remembered layout, help overlay, shortcuts.
 class TestMainWindow : public QObject
 {
@@ -26,6 +42,7 @@ private slots:
     void startUpLayout_data();
     void startUpLayout();
     void helpOverlayIsRemembered();
+    void firstFrameBeforeViewsAndRepositories();
     void footerRunsTheRepositoryShell();
     void guideViewOffersTheLifecycle();
     void controlsWithoutOperationsAreAbsent();
@@ -68,7 +85,7 @@ bool TestMainWindow::start()
     m_bootstrap = new lorvane::Bootstrap;
     if (!m_bootstrap->start() || !window())
         return false;
-    return QTest::qWaitForWindowExposed(window());
+    return QTest::qWaitForWindowExposed(window()) && QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000);
 }
 
 void TestMainWindow::startUpLayout_data()
@@ -202,22 +219,55 @@ void TestMainWindow::guideViewOffersTheLifecycle()
     QVERIFY(!state()->hasActiveAction());
 }
 
+// The first frame shows the window's bars only: no view is made and no repository read
+// before it. Right after it come the views, the submodules, the remembered expanded rows
+// and the remembered repository's load.
+void TestMainWindow::firstFrameBeforeViewsAndRepositories()
+{
+    testsupport::ScratchRepo inner(QStringLiteral("inner"));
+    inner.commitFile(QStringLiteral("i.txt"), "i\n");
+    testsupport::ScratchRepo super(QStringLiteral("super"));
+    super.commitFile(QStringLiteral("s.txt"), "s\n");
+    super.submodule(inner.path(), QStringLiteral("libs/inner"));
+    m_guard->allow(QStringLiteral("was not found"));
+    rememberLoadedRepository(super.path(), true);
+    QSettings().setValue(QStringLiteral("showHelpOverlay"), false);
+    m_bootstrap = new lorvane::Bootstrap;
+    QVERIFY(m_bootstrap->start());
+    RepositoryModel *model = m_bootstrap->repositoryModel();
+    bool viewsAtFirstFrame = true;
+    int childrenAtFirstFrame = -1;
+    connect(window(), &QQuickWindow::frameSwapped, this, [&] {
+        if (childrenAtFirstFrame >= 0)
+            return;
+        viewsAtFirstFrame = window()->findChild<QObject *>(QStringLiteral("repositoryChooser")) != nullptr;
+        childrenAtFirstFrame = model->roots().first()->children.size();
+    }, Qt::DirectConnection);
+    QVERIFY(!m_bootstrap->isReady());
+    QVERIFY(!state()->hasActiveAction());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(childrenAtFirstFrame >= 0);
+    QVERIFY(!viewsAtFirstFrame);
+    QCOMPARE(childrenAtFirstFrame, 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_bootstrap->isReady(), 30000);
+    QObject *tree = window()->findChild<QObject *>(QStringLiteral("repositoryView"));
+    QVERIFY(tree);
+    QCOMPARE(model->roots().first()->children.size(), 1);
+    QVariant expanded;
+    QVERIFY(QMetaObject::invokeMethod(tree, "isExpanded", Q_RETURN_ARG(QVariant, expanded),
+                                      Q_ARG(QVariant, QVariant::fromValue(model->index(0, 0)))));
+    QVERIFY(expanded.toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 20000);
+}
+
 void TestMainWindow::controlsWithoutOperationsAreAbsent()
 {
     testsupport::ScratchRepo repo(QStringLiteral("controls"));
     repo.commitFile(QStringLiteral("a.txt"), "a\n");
     m_guard->allow(QStringLiteral("was not found"));
-    const QByteArray url = QUrl::fromLocalFile(repo.path()).toString().toUtf8();
-    {
-        QSettings settings;
-        settings.setValue(QStringLiteral("showHelpOverlay"), false);
-        settings.beginWriteArray(QStringLiteral("projects"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("localURL"), url);
-        settings.setValue(QStringLiteral("expanded"), false);
-        settings.endArray();
-        settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
-    }
+    rememberLoadedRepository(repo.path(), false);
+    QSettings().setValue(QStringLiteral("showHelpOverlay"), false);
     QVERIFY(start());
     QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 10000);
     QTRY_VERIFY(!state()->hasActiveAction());
@@ -252,17 +302,8 @@ void TestMainWindow::footerRunsTheRepositoryShell()
     PTYHost::setRelayProgram(testsupport::binDir() + QStringLiteral("/TermRelay"));
     // A repository without upstream: the tracking-branch lookup says so in the log.
     m_guard->allow(QStringLiteral("was not found"));
-    const QByteArray url = QUrl::fromLocalFile(repo.path()).toString().toUtf8();
-    {
-        QSettings settings;
-        settings.beginWriteArray(QStringLiteral("projects"));
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("localURL"), url);
-        settings.setValue(QStringLiteral("expanded"), false);
-        settings.endArray();
-        settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(url));
-        settings.setValue(QStringLiteral("footerOpen"), true);
-    }
+    rememberLoadedRepository(repo.path(), false);
+    QSettings().setValue(QStringLiteral("footerOpen"), true);
     QVERIFY(start());
     QQuickItem *terminal = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((terminal = testsupport::findItem(window(), QStringLiteral("repositoryTerminal"))), 10000);

@@ -55,6 +55,7 @@ void TestMessageBoxes::initTestCase()
     QVERIFY(m_bootstrap->start());
     QVERIFY(window());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     QCOMPARE(m_guard->warnings(), QStringList());
 }
 

@@ -68,6 +68,7 @@ void TestRepositoryFlows::initTestCase()
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     QVERIFY(repositoryModel());
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
 }

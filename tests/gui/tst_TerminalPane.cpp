@@ -119,7 +119,7 @@ bool TestTerminalPane::start(bool footerOpen, const QStringList &more)
     m_bootstrap = new lorvane::Bootstrap;
     if (!m_bootstrap->start() || !window())
         return false;
-    if (!QTest::qWaitForWindowExposed(window()))
+    if (!QTest::qWaitForWindowExposed(window()) || !QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000))
         return false;
     window()->requestActivate();
     if (!QTest::qWaitForWindowActive(window()))

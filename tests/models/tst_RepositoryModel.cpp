@@ -50,6 +50,18 @@ struct WithSubmodule
     }
 };
 
+// The remembered list: (URL, expanded) in this order.
+void rememberProjects(QSettings &settings, const QList<QPair<QByteArray, bool>> &projects)
+{
+    settings.beginWriteArray(QStringLiteral("projects"));
+    for (int i = 0; i < projects.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("localURL"), projects[i].first);
+        settings.setValue(QStringLiteral("expanded"), projects[i].second);
+    }
+    settings.endArray();
+}
+
 // A commit whose committer date is fixed, so date ordering is deterministic.
 void commitAt(ScratchRepo &repo, const QByteArray &isoDate)
 {
@@ -78,6 +90,7 @@ private slots:
     void sortOrders();
     void settingsRoundTripFromScratch();
     void unknownSortWordMeansDate();
+    void rememberedListWaitsForItsRepositories();
     void writeThroughOnAddAndRemove();
     void removeWhileScansQueuedOrRunning();
     void destroyingTheModelStartsNoScan();
@@ -309,17 +322,10 @@ void TestRepositoryModel::settingsRoundTripFromScratch()
     {
         QSettings settings(file, QSettings::IniFormat);
         settings.setValue(QStringLiteral("RepositoryModelSortOrder"), QStringLiteral("Alpha"));
-        settings.beginWriteArray(QStringLiteral("projects"));
-        const QList<QPair<QByteArray, bool>> projects{{urlOf(two.path()), true},
-                                                       {urlOf(one.path()), false},
-                                                       {urlOf(one.path()), false},
-                                                       {"file:///stale/entry", false}};
-        for (int i = 0; i < projects.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QStringLiteral("localURL"), projects[i].first);
-            settings.setValue(QStringLiteral("expanded"), projects[i].second);
-        }
-        settings.endArray();
+        rememberProjects(settings, {{urlOf(two.path()), true},
+                                    {urlOf(one.path()), false},
+                                    {urlOf(one.path()), false},
+                                    {"file:///stale/entry", false}});
         settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(urlOf(two.path())));
     }
 
@@ -372,6 +378,85 @@ void TestRepositoryModel::unknownSortWordMeansDate()
     QCOMPARE(model.rootCount(), 0);
     model.writeSettings(settings);
     QCOMPARE(settings.value(QStringLiteral("RepositoryModelSortOrder")).toString(), QStringLiteral("ActivityTime"));
+}
+
+// The list comes back in its remembered order with nothing read from the repositories;
+// restoreNext() then lists the submodules one project at a time, orders the list once and
+// queues the scans. A project taken off meanwhile is skipped.
+void TestRepositoryModel::rememberedListWaitsForItsRepositories()
+{
+    WithSubmodule withSub(QStringLiteral("super"), QStringLiteral("inner"), QStringLiteral("libs/inner"));
+    ScratchRepo older(QStringLiteral("older"));
+    commitAt(older, "2020-01-01T10:00:00 +0000");
+    ScratchRepo removed(QStringLiteral("removed"));
+    removed.commitFile(QStringLiteral("a.txt"), "a");
+    commitAt(withSub.super, "2023-06-01T10:00:00 +0000");
+    QSettings settings(testsupport::makeTempDir() + QStringLiteral("/store.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("RepositoryModelSortOrder"), QStringLiteral("ActivityTime"));
+    rememberProjects(settings, {{urlOf(older.path()), false},
+                                {urlOf(removed.path()), false},
+                                {urlOf(withSub.super.path()), true},
+                                {"file:///stale/entry", false}});
+    settings.setValue(QStringLiteral("loadedURL"), QString::fromUtf8(urlOf(older.path())));
+
+    ProjectIconChangeHandler handler;
+    RepositoryModel model(EmptyEnvironment::instance());
+    model.setIconChangeHandler(&handler);
+    model.readRememberedList(settings);
+    auto names = [&model] {
+        QStringList list;
+        for (const RepositoryModel::Node *node : model.roots())
+            list << node->repository.name() + QString::number(node->children.size());
+        return list;
+    };
+    QCOMPARE(names(), QStringList({"older0", "removed0", "super0", "entry0"}));
+    QCOMPARE(model.selectionName(), QStringLiteral("older"));
+    QCOMPARE(handler.scanCount(), 0);
+    // Not read yet: no icon, nothing counted.
+    const Repository &stale = model.roots().last()->repository;
+    QVERIFY(!stale.availabilityKnown());
+    QCOMPARE(stale.statusIcon(), QString());
+    QVERIFY(!model.roots().first()->repository.availabilityKnown());
+    QCOMPARE(model.todoCount(), 0);
+
+    QSignalSpy inserted(&model, &RepositoryModel::rowsInserted);
+    QVERIFY(model.restoreNext()); // older: no submodules
+    QVERIFY(model.removeProject(model.index(1, 0)));
+    QVERIFY(model.restoreNext()); // super: its submodule joins as a child
+    QCOMPARE(names(), QStringList({"older0", "super1", "entry0"}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(handler.scanCount(), 0);
+    QSignalSpy staleIcon(&stale, &Repository::statusIconChanged);
+    QVERIFY(model.restoreNext()); // the missing folder: its icon says so
+    QCOMPARE(stale.statusIcon(), glyph(Repository::IconExclamation));
+    QVERIFY(staleIcon.wait());
+    QCOMPARE(model.todoCount(), 3); // older, super and its submodule, none scanned yet
+
+    QSignalSpy reset(&model, &RepositoryModel::modelReset);
+    QSignalSpy moved(&model, &RepositoryModel::layoutChanged);
+    const QPersistentModelIndex superRow = model.index(1, 0);
+    QVERIFY(!model.restoreNext()); // the order by date, the scans
+    QCOMPARE(names(), QStringList({"super1", "older0", "entry0"}));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(superRow.row(), 0);
+    QCOMPARE(model.rowCount(superRow), 1);
+    QVERIFY(model.roots().first()->expanded);
+    QCOMPARE(model.selectionName(), QStringLiteral("older"));
+    QCOMPARE(model.selection().row(), 1);
+    QCOMPARE(handler.scanCount(), 4);
+    QVERIFY(!model.restoreNext());
+    QCOMPARE(handler.scanCount(), 4);
+
+    // An order that holds already is kept as it is.
+    RepositoryModel again(EmptyEnvironment::instance());
+    model.writeSettings(settings);
+    again.readRememberedList(settings);
+    QSignalSpy movedAgain(&again, &RepositoryModel::layoutChanged);
+    while (again.restoreNext()) {
+    }
+    QCOMPARE(movedAgain.count(), 0);
+    QCOMPARE(again.roots().first()->children.size(), 1);
 }
 
 void TestRepositoryModel::writeThroughOnAddAndRemove()

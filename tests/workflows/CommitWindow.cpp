@@ -28,7 +28,8 @@ CommitWindow::CommitWindow()
     m_bootstrap = new lorvane::Bootstrap;
     if (!m_bootstrap->start())
         qFatal("CommitWindow: the root window did not start");
-    QTest::qWaitForWindowExposed(window());
+    if (!QTest::qWaitForWindowExposed(window()) || !QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000))
+        qFatal("CommitWindow: the root window did not show its views");
 }
 
 CommitWindow::~CommitWindow()

@@ -33,7 +33,7 @@ bool RemoteWindow::start()
     m_bootstrap = new lorvane::Bootstrap;
     if (!m_bootstrap->start())
         return false;
-    return QTest::qWaitForWindowExposed(window());
+    return QTest::qWaitForWindowExposed(window()) && QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000);
 }
 
 void RemoteWindow::stop()

@@ -140,6 +140,7 @@ void TestCredentialPrompts::initTestCase()
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     // The prompts are logged too (never their answers), so the log is worth checking.
     QLoggingCategory::setFilterRules(Logger::filterRules() + QStringLiteral("\ntarnholt.ask_hook=true"));
     connect(state(), &AppState::statusLineChanged, this, [this] { m_statusLines << state()->statusLine(); });

@@ -112,6 +112,7 @@ void TestToolsViews::initTestCase()
     m_bootstrap = new lorvane::Bootstrap;
     QVERIFY(m_bootstrap->start());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QVERIFY(QTest::qWaitFor([this] { return m_bootstrap->isReady(); }, 30000));
     QVERIFY(QTest::qWaitFor([this] { return state()->mainState() == QLatin1String("Overview") && !state()->hasActiveAction(); },
                             30000));
 }
