@@ -6,7 +6,9 @@
 //                        each, one after the other as the scan runs them.
 // Both report the longest time the GUI thread's event loop did not turn (gap_ms, the median
 // and the worst of the repetitions come with the aggregates; the goal is 50 ms or less).
+// The loads are measured once the selection has settled (the watcher has set up its watches).
 // Run: bench_load --benchmark_counters_tabular=true
+// LORVANE_GAP_TRACE=N writes every event that held the GUI thread N ms or more to stderr.
 
 #include "app/AppState.h"
 #include "bench/models_support.h"
@@ -19,6 +21,7 @@
 #include "models/LogModel.h"
 #include "models/OpenStateProvider.h"
 #include "models/ProjectIconChangeHandler.h"
+#include "models/RecursiveFileWatcher.h"
 #include "models/ReadDiff.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/TestEnvironment.h"
@@ -62,14 +65,18 @@ private:
     qint64 m_worst = 0;
 };
 
+// Turns the event loop as the program does, sleeping while nothing is due: a loop that polls
+// without sleeping would bill a core's worth of processor time to the load.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // so that the timeout is noticed when nothing else happens
+    wake.start(100);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -88,12 +95,14 @@ struct Application
         diffModel = new DiffModel;
         diffModel->setOpenStateProvider(new OpenStateProvider(diffModel));
         repositories = new RepositoryModel(state.get());
+        repositories->setIconChangeHandler(&icons);
         logModel = new LogModel(state->refsProvider(), state.get());
         logModel->setTrackUpdateState(true);
         state->setModels(diffModel, logModel, repositories);
     }
     ~Application()
     {
+        icons.stopAll();
         state.reset();
         delete logModel;
         delete repositories;
@@ -103,9 +112,12 @@ struct Application
     bool idle() const
     {
         return !state->hasActiveAction() && state->queuedActionCount() == 0 && !diffModel->busy()
-            && !state->stagingDiffModel()->busy() && !state->workDirDiffModel()->busy() && !logModel->reading();
+            && !state->stagingDiffModel()->busy() && !state->workDirDiffModel()->busy() && !logModel->reading()
+            && icons.isIdle();
     }
 
+    // The chooser's icons, refreshed by every load as in the program.
+    ProjectIconChangeHandler icons;
     std::unique_ptr<AppState> state;
     DiffModel *diffModel;
     RepositoryModel *repositories;
@@ -126,7 +138,9 @@ void BM_FullLoadVsGit(benchmark::State &state)
         return;
     }
     app.repositories->setSelection(app.repositories->indexOf(node));
-    waitFor([&] { return app.idle(); });
+    // The selection's own work, the watches on every folder of the tree, is done once per
+    // selection, not per load: it ends before the loads are measured.
+    waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
     double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -227,6 +241,41 @@ void BM_IconScanGuiGap(benchmark::State &state)
     state.counters["gap_ms"] = gap;
 }
 
+// With LORVANE_GAP_TRACE=N in the environment, every event the GUI thread spends N ms or more on
+// is written to standard error with its receiver and the receiver's parents: what the loop
+// was doing when it did not turn.
+class TracingApplication : public QGuiApplication
+{
+public:
+    TracingApplication(int &argc, char **argv)
+        : QGuiApplication(argc, argv)
+        , m_threshold(qEnvironmentVariableIntValue("LORVANE_GAP_TRACE"))
+    {
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_threshold <= 0)
+            return QGuiApplication::notify(receiver, event);
+        // Named before: the receiver may be gone afterwards.
+        QByteArray chain;
+        for (QObject *o = receiver; o; o = o->parent())
+            chain += QByteArray(o->metaObject()->className()) + '<';
+        const int type = event->type();
+        QElapsedTimer timer;
+        timer.start();
+        const bool result = QGuiApplication::notify(receiver, event);
+        const qint64 ms = timer.elapsed();
+        if (ms >= m_threshold) {
+            fprintf(stderr, "gap-trace %lld ms event %d %s\n", ms, type, chain.constData());
+        }
+        return result;
+    }
+
+private:
+    int m_threshold;
+};
+
 } // namespace
 
 BENCHMARK(BM_FullLoadVsGit)
@@ -247,7 +296,7 @@ int main(int argc, char **argv)
     testsupport::isolateEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

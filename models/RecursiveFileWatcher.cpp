@@ -199,6 +199,8 @@ public:
     QHash<QString, QString> m_watched;     // folder -> its root
     QMap<QString, QStringList> m_queue;    // root -> folders still to watch
     bool m_adding = false;
+    // Trees being listed on a worker thread.
+    int m_listing = 0;
     QSet<QString> m_pending;
     QTimer m_fold;
     // Cleared when the watcher goes, so that a walk ending later delivers nothing.
@@ -280,13 +282,17 @@ void RecursiveFileWatcher::addPath(const QString &path)
     // A large tree is listed on a worker thread; its watches come a few at a time.
     const std::shared_ptr<bool> alive = d->m_alive;
     RecursiveFileWatcherPrivate *priv = d;
+    ++d->m_listing;
     QThreadPool::globalInstance()->start([alive, priv, path, root, budget] {
         QStringList all;
         const bool complete = listFolders(path, budget, &all);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, priv, path, root, complete, all] {
-                if (!*alive || !priv->m_roots.contains(root))
+                if (!*alive)
+                    return;
+                --priv->m_listing;
+                if (!priv->m_roots.contains(root))
                     return;
                 if (!complete) {
                     priv->m_roots.remove(root);
@@ -297,6 +303,11 @@ void RecursiveFileWatcher::addPath(const QString &path)
             },
             Qt::QueuedConnection);
     });
+}
+
+bool RecursiveFileWatcher::settingUp() const
+{
+    return d->m_listing > 0 || d->m_adding;
 }
 
 bool RecursiveFileWatcher::watches(const QString &folder) const

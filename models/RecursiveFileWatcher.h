@@ -21,6 +21,8 @@ public:
     void removePath(const QString &path);
     // Whether the folder has its watch yet.
     bool watches(const QString &folder) const;
+    // Whether folders of an added tree are still being listed or getting their watches.
+    bool settingUp() const;
 
     // How long events are collected before they are reported, and how many distinct
     // paths one report window may carry at most.

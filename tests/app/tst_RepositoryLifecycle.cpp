@@ -422,9 +422,12 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
     state->startLoadRepository();
     QVERIFY(harness.waitIdle());
     QVERIFY(QTest::qWaitFor([&] {
-        return harness.diffModel()->completed() && state->stagingDiffModel()->completed()
-            && state->workDirDiffModel()->completed();
+        return harness.diffModel()->completed() && state->stagingDiffModel()->completed();
     }, 10000));
+    // The working-tree list is read when its view asks, as the commit view does when it opens.
+    QVERIFY(!state->workDirDiffModel()->readStarted());
+    state->workDirDiffModel()->startReadingDiff();
+    QVERIFY(QTest::qWaitFor([&] { return state->workDirDiffModel()->completed(); }, 10000));
 
     const QList<QByteArray> all = harness.diffModel()->filePaths();
     QVERIFY2(all.contains("a.txt") && all.contains("staged.txt") && all.contains("untracked.txt"),

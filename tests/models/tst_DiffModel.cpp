@@ -158,17 +158,30 @@ void tst_DiffModel::oneStatusServesBothLists()
     setDiffReadingCode(&head, &tracing, repo.path(), {"HEAD"}, false, DiffModel::untrackedAndCheckFilter(repo.path()),
                        status);
     setDiffReadingCode(&workDir, &tracing, repo.path(), {}, false, DiffModel::untrackedFilter(repo.path()), status);
-    QVERIFY(readAll(head));
-    QVERIFY(readAll(workDir)); // asks after the status ended: served from what it found
+    // Both ask before the status ends: one status serves both.
+    head.startReadingDiff();
+    QVERIFY(readAll(workDir));
+    QTRY_VERIFY(head.completed());
     QCOMPARE(head.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "b.txt", "new one.txt"}));
     QCOMPARE(workDir.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "new one.txt"}));
     QCOMPARE(checks(head).value("b.txt"), int(FileDiffInterface::CHECKED));
 
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray log = file.readAll();
+    QByteArray log = file.readAll();
     QCOMPARE(log.count("built-in: git status"), 1);
     QCOMPARE(log.count("built-in: git diff"), 2);
+
+    // A list that asks once that status has ended (its view opened later) sees the tree as it
+    // is by then, not as the status found it.
+    repo.write("later.txt", "n\n");
+    DiffModel opened;
+    setDiffReadingCode(&opened, &tracing, repo.path(), {}, false, DiffModel::untrackedFilter(repo.path()), status);
+    QVERIFY(readAll(opened));
+    QCOMPARE(opened.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "later.txt", "new one.txt"}));
+    file.seek(0);
+    log = file.readAll();
+    QCOMPARE(log.count("built-in: git status"), 2);
 }
 
 void tst_DiffModel::stagedDiffAndSubmodule()
