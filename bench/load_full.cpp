@@ -137,10 +137,16 @@ void BM_FullLoadVsGit(benchmark::State &state)
         state.SkipWithError("the repository could not be added");
         return;
     }
-    app.repositories->setSelection(app.repositories->indexOf(node));
     // The selection's own work, the watches on every folder of the tree, is done once per
-    // selection, not per load: it ends before the loads are measured.
-    waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
+    // selection, not per load: it ends before the loads are measured. Its stall is noted apart.
+    double selectionGap = 0;
+    {
+        GapMeter meter;
+        app.repositories->setSelection(app.repositories->indexOf(node));
+        app.state->startLoadRepository();
+        waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
+        selectionGap = meter.worstMs();
+    }
     double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -179,6 +185,7 @@ void BM_FullLoadVsGit(benchmark::State &state)
     state.counters["ratio"] = wall / gitWall;
     state.counters["cpu_ratio"] = cpu / gitCpu;
     state.counters["gap_ms"] = gap;
+    state.counters["select_gap_ms"] = selectionGap;
 }
 
 void BM_IconScanGuiGap(benchmark::State &state)
