@@ -614,6 +614,20 @@ QSet<QByteArray> unmergedPaths(const QList<ReadStatus::Entry> &entries)
     return paths;
 }
 
+namespace {
+
+// Whether the index differs from HEAD for any entry: anything but unchanged, untracked or
+// ignored on the staged side (a type change or a conflict included).
+bool anyStaged(const QList<ReadStatus::Entry> &entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const ReadStatus::Entry &entry) {
+        return entry.indexStatus != ReadStatus::FileStatusUnmodified
+            && entry.indexStatus != ReadStatus::FileStatusUntracked && entry.indexStatus != ReadStatus::FileStatusIgnored;
+    });
+}
+
+} // namespace
+
 void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
                         const std::function<void(const QSet<QByteArray> &)> &onFinished)
 {
@@ -713,17 +727,41 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
             done(pass->ok);
         };
 
-        auto *reader = new ReadDiff(target);
-        auto *executor = new GitExecutor(environment, ReadDiff::arguments(arguments), reader, reader);
-        QObject::connect(reader, &ReadDiff::newDiffReady, target, &DiffModel::newDiff);
-        QObject::connect(reader, qOverload<>(&ReadDiff::finished), target, [reader, pass, finishIfDone] {
-            reader->deleteLater();
-            pass->diffDone = true;
-            finishIfDone();
-        });
-        if (!executor->start(repositoryPath)) {
-            qCritical("diff reading diff failed: Unable to start git");
-            reader->deleteLater();
+        auto startDiff = [=] {
+            auto *reader = new ReadDiff(target);
+            auto *executor = new GitExecutor(environment, ReadDiff::arguments(arguments), reader, reader);
+            QObject::connect(reader, &ReadDiff::newDiffReady, target, &DiffModel::newDiff);
+            QObject::connect(reader, qOverload<>(&ReadDiff::finished), target, [reader, pass, finishIfDone] {
+                reader->deleteLater();
+                pass->diffDone = true;
+                finishIfDone();
+            });
+            if (!executor->start(repositoryPath)) {
+                qCritical("diff reading diff failed: Unable to start git");
+                reader->deleteLater();
+                return false;
+            }
+            return true;
+        };
+        // The index against HEAD: the status says whether anything is staged at all, and
+        // when nothing is, git need not compare the whole index with HEAD's tree.
+        const bool stagedList = arguments == QStringList{QStringLiteral("--cached")};
+        if (!statusFilter && sharedStatus.isShared() && stagedList) {
+            pass->statusDone = true;
+            sharedStatus.request(target, [pass, guard, finishIfDone, startDiff, done](const QList<ReadStatus::Entry> *entries) {
+                if (guard)
+                    guard->applyConflicts(entries ? unmergedPaths(*entries) : QSet<QByteArray>());
+                pass->conflictsDone = true;
+                if (entries && !anyStaged(*entries)) {
+                    pass->diffDone = true;
+                    finishIfDone();
+                } else if (!guard || !startDiff()) {
+                    done(false);
+                }
+            });
+            return;
+        }
+        if (!startDiff()) {
             done(false);
             return;
         }

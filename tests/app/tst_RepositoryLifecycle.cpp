@@ -493,11 +493,12 @@ void TestRepositoryLifecycle::loadRunsOnlyWhatItShows()
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray log = file.readAll();
-    // One status serves both lists, the conflicts and the chooser's icon; the working-tree
-    // list and the merge view's lists wait for their views.
+    // One status serves both lists, the conflicts and the chooser's icon; with nothing staged
+    // the staged list needs no diff; the working-tree list and the merge view's lists wait
+    // for their views.
     QCOMPARE(log.count("built-in: git status"), 1);
     QCOMPARE(log.count("built-in: git ls-files"), 0);
-    QCOMPARE(log.count("built-in: git diff"), 2);
+    QCOMPARE(log.count("built-in: git diff"), 1);
     QCOMPARE(log.count("built-in: git for-each-ref"), 1);
     QVERIFY(!state->workDirDiffModel()->readStarted());
     QCOMPARE(node->repository.statusIcon(), Repository::iconGlyph(Repository::IconExclamationTriangle));

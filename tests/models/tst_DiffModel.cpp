@@ -69,6 +69,8 @@ private slots:
     }
     void workingTreeWithStatus();
     void oneStatusServesBothLists();
+    void stagedListFromSharedStatus_data();
+    void stagedListFromSharedStatus();
     void stagedDiffAndSubmodule();
     void readRequestedBeforeCodeStartsOnInstall();
     void newCodeDuringReadWaitsWithoutNestedLoop();
@@ -182,6 +184,48 @@ void tst_DiffModel::oneStatusServesBothLists()
     file.seek(0);
     log = file.readAll();
     QCOMPARE(log.count("built-in: git status"), 2);
+}
+
+void tst_DiffModel::stagedListFromSharedStatus_data()
+{
+    QTest::addColumn<bool>("stage");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<int>("diffs");
+    QTest::newRow("nothing staged: no diff of the index") << false << QList<QByteArray>() << 0;
+    QTest::newRow("a file staged: the diff runs") << true << QList<QByteArray>{"a.txt"} << 1;
+}
+
+void tst_DiffModel::stagedListFromSharedStatus()
+{
+    QFETCH(bool, stage);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(int, diffs);
+    struct TracingEnvironment : GitEnvironment
+    {
+        QMap<QString, QString> variables;
+        const QMap<QString, QString> &environment() override { return variables; }
+    } tracing;
+    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
+    tracing.variables.insert(QStringLiteral("GIT_TRACE"), trace);
+
+    ScratchRepo repo(QStringLiteral("staged"));
+    repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
+    repo.write("a.txt", "2\n");
+    repo.write("b.txt", "2\n");
+    repo.write("new.txt", "n\n");
+    if (stage)
+        repo.git({"add", "a.txt"});
+
+    DiffModel staged;
+    const SharedStatus status(&tracing, repo.path());
+    setDiffReadingCode(&staged, &tracing, repo.path(), {"--cached"}, false, DiffModel::StatusFilter(), status);
+    QVERIFY(readAll(staged));
+    QCOMPARE(staged.allPaths(), rows);
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QCOMPARE(log.count("built-in: git status"), 1);
+    QCOMPARE(log.count("built-in: git diff"), diffs);
 }
 
 void tst_DiffModel::stagedDiffAndSubmodule()
