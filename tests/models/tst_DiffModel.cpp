@@ -40,6 +40,15 @@ QSharedPointer<FileDiffInterface> section(const QByteArray &name, int added, Fla
     return diff;
 }
 
+// Every git child run with it notes its command in a trace file.
+struct TracingEnvironment : GitEnvironment
+{
+    TracingEnvironment() { variables.insert(QStringLiteral("GIT_TRACE"), trace); }
+    const QMap<QString, QString> &environment() override { return variables; }
+    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
+    QMap<QString, QString> variables;
+};
+
 // Runs the installed reading code to its end.
 bool readAll(DiffModel &model)
 {
@@ -137,14 +146,8 @@ void tst_DiffModel::workingTreeWithStatus()
 
 void tst_DiffModel::oneStatusServesBothLists()
 {
-    // Every git child notes its command in a trace file.
-    struct TracingEnvironment : GitEnvironment
-    {
-        QMap<QString, QString> variables;
-        const QMap<QString, QString> &environment() override { return variables; }
-    } tracing;
-    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
-    tracing.variables.insert(QStringLiteral("GIT_TRACE"), trace);
+    TracingEnvironment tracing;
+    const QString trace = tracing.trace;
 
     ScratchRepo repo(QStringLiteral("shared"));
     repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
@@ -200,13 +203,8 @@ void tst_DiffModel::stagedListFromSharedStatus()
     QFETCH(bool, stage);
     QFETCH(QList<QByteArray>, rows);
     QFETCH(int, diffs);
-    struct TracingEnvironment : GitEnvironment
-    {
-        QMap<QString, QString> variables;
-        const QMap<QString, QString> &environment() override { return variables; }
-    } tracing;
-    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
-    tracing.variables.insert(QStringLiteral("GIT_TRACE"), trace);
+    TracingEnvironment tracing;
+    const QString trace = tracing.trace;
 
     ScratchRepo repo(QStringLiteral("staged"));
     repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
