@@ -38,6 +38,28 @@
 
 namespace {
 
+// With LORVANE_GAP_TRACE=N: the events the GUI thread handled lately (start, duration, receiver),
+// written out when the loop did not turn for N ms or more.
+struct TracedEvent
+{
+    qint64 start;
+    qint64 duration;
+    QByteArray what;
+};
+QElapsedTimer g_traceClock;
+std::vector<TracedEvent> g_traced;
+int g_traceThreshold = 0;
+
+void dumpTrace(qint64 from, qint64 to)
+{
+    fprintf(stderr, "gap-trace: %.1f ms without a turn\n", double(to - from) / 1e6);
+    for (const TracedEvent &event : g_traced) {
+        if (event.start >= from && event.start <= to && event.duration > 200000)
+            fprintf(stderr, "gap-trace   +%.1f ms %.1f ms %s\n", double(event.start - from) / 1e6,
+                    double(event.duration) / 1e6, event.what.constData());
+    }
+}
+
 // The longest time between two turns of the event loop while it runs: a precise timer
 // that should fire every millisecond notes how late it is.
 class GapMeter
@@ -50,6 +72,10 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_worst = std::max(m_worst, now - m_last);
+            if (g_traceThreshold > 0 && now - m_last >= qint64(g_traceThreshold) * 1000000) {
+                const qint64 end = g_traceClock.nsecsElapsed();
+                dumpTrace(end - (now - m_last), end);
+            }
             m_last = now;
         });
         m_clock.start();
@@ -258,6 +284,8 @@ public:
         : QGuiApplication(argc, argv)
         , m_threshold(qEnvironmentVariableIntValue("LORVANE_GAP_TRACE"))
     {
+        g_traceThreshold = m_threshold;
+        g_traceClock.start();
     }
 
     bool notify(QObject *receiver, QEvent *event) override
@@ -265,17 +293,15 @@ public:
         if (m_threshold <= 0)
             return QGuiApplication::notify(receiver, event);
         // Named before: the receiver may be gone afterwards.
-        QByteArray chain;
+        QByteArray chain = "event " + QByteArray::number(int(event->type())) + ' ';
         for (QObject *o = receiver; o; o = o->parent())
             chain += QByteArray(o->metaObject()->className()) + '<';
-        const int type = event->type();
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = g_traceClock.nsecsElapsed();
         const bool result = QGuiApplication::notify(receiver, event);
-        const qint64 ms = timer.elapsed();
-        if (ms >= m_threshold) {
-            fprintf(stderr, "gap-trace %lld ms event %d %s\n", ms, type, chain.constData());
-        }
+        const qint64 duration = g_traceClock.nsecsElapsed() - start;
+        if (g_traced.size() > 100000)
+            g_traced.erase(g_traced.begin(), g_traced.begin() + 50000);
+        g_traced.push_back({start, duration, chain});
         return result;
     }
 
