@@ -137,7 +137,17 @@ public:
         if (!m_roots.contains(root) || m_watched.contains(folder))
             return;
         m_watched.insert(folder, root);
-        onWatchThread([folder](KDirWatch *watch) { watch->addDir(folder, KDirWatch::WatchFiles); });
+        onWatchThread([this, folder](KDirWatch *watch) {
+            watch->addDir(folder, KDirWatch::WatchFiles);
+            // From now on a change in the folder is seen.
+            QMetaObject::invokeMethod(
+                this,
+                [this, folder] {
+                    if (m_watched.contains(folder))
+                        m_ready.insert(folder);
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     void forget(const QString &root)
@@ -147,6 +157,7 @@ public:
             if (it.value() == root) {
                 const QString folder = it.key();
                 onWatchThread([folder](KDirWatch *watch) { watch->removeDir(folder); });
+                m_ready.remove(it.key());
                 it = m_watched.erase(it);
             } else {
                 ++it;
@@ -241,6 +252,7 @@ public:
     std::atomic<int> m_onThread{0};
     QMap<QString, bool> m_roots;
     QHash<QString, QString> m_watched;     // folder -> its root
+    QSet<QString> m_ready;                 // folders whose kernel watch is set up
     QMap<QString, QStringList> m_queue;    // root -> folders still to watch
     bool m_adding = false;
     // Trees being listed on a worker thread.
@@ -356,7 +368,7 @@ bool RecursiveFileWatcher::settingUp() const
 
 bool RecursiveFileWatcher::watches(const QString &folder) const
 {
-    return d->m_watched.contains(folder);
+    return d->m_ready.contains(folder);
 }
 
 void RecursiveFileWatcher::removePath(const QString &path)

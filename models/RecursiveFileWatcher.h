@@ -19,7 +19,7 @@ public:
     // watch on the watches' own thread.
     void addPath(const QString &path);
     void removePath(const QString &path);
-    // Whether the folder has its watch yet.
+    // Whether the folder's watch is set up: changes in it are seen from now on.
     bool watches(const QString &folder) const;
     // Whether folders of an added tree are still being listed or getting their watches.
     // Changes are reported on the GUI thread.
