@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -274,9 +275,9 @@ void BM_IconScanGuiGap(benchmark::State &state)
     state.counters["gap_ms"] = gap;
 }
 
-// With LORVANE_GAP_TRACE=N in the environment, every event the GUI thread spends N ms or more on
-// is written to standard error with its receiver and the receiver's parents: what the loop
-// was doing when it did not turn.
+// With LORVANE_GAP_TRACE=N in the environment, the GUI thread's events are noted with their
+// receiver and its parents, and written to standard error for every stall of N ms or more:
+// what the loop was doing when it did not turn.
 class TracingApplication : public QGuiApplication
 {
 public:
@@ -290,7 +291,8 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_threshold <= 0)
+        // Events of other threads (the watches', the pool's) hold nothing up here.
+        if (m_threshold <= 0 || QThread::currentThread() != thread())
             return QGuiApplication::notify(receiver, event);
         // Named before: the receiver may be gone afterwards.
         QByteArray chain = "event " + QByteArray::number(int(event->type())) + ' ';
