@@ -4,6 +4,7 @@
 #include "git/GitExecutor.h"
 #include "models/DiffModel.h"
 #include "models/LogModel.h"
+#include "models/ProjectIconChangeHandler.h"
 #include "models/RefsProvider.h"
 #include "models/RepositoryModel.h"
 #include "workflows/CommitWorkflow.h"
@@ -61,7 +62,6 @@ void ActionLoadRepository::start()
     // Branch, merge and push-state checks of the workflows run here, before the reads.
     m_state->checkBranchChanged();
     m_state->checkIsMergeBranchChanged();
-    m_state->updateCurrentRepositoryStatus();
     m_state->refillTools(m_path);
 
     // From here on only later switches of amending save or restore the commit form.
@@ -88,7 +88,18 @@ void ActionLoadRepository::startReadingRefsAfter(int turns)
 
 void ActionLoadRepository::startReadingDiffs(const QString &path)
 {
-    StagingWorkflow::readDiffModels(m_state, m_state, path, m_state->amendCommit());
+    const SharedStatus status = StagingWorkflow::readDiffModels(m_state, m_state, path, m_state->amendCommit());
+    // The chooser's icon of this repository comes from the same status.
+    RepositoryModel *model = m_state->repositoryModel();
+    if (ProjectIconChangeHandler *icons = model->iconChangeHandler())
+        icons->refresh(model->selectedNode(), model, status);
+    // Asked now, while the lists' status runs: the conflicts come from it, no listing of their own.
+    m_conflictsListed = false;
+    status.request(this, [this](const QList<ReadStatus::Entry> *entries) {
+        m_conflicts = entries ? unmergedPaths(*entries) : QSet<QByteArray>();
+        m_conflictsListed = true;
+        refsAndConflictsRead();
+    });
 }
 
 void ActionLoadRepository::startReadingRefs()
@@ -103,12 +114,6 @@ void ActionLoadRepository::startReadingRefs()
         fail();
         return;
     }
-    m_conflictsListed = false;
-    startListConflicts(m_state, m_path, this, [this](const QSet<QByteArray> &conflicts) {
-        m_conflicts = conflicts;
-        m_conflictsListed = true;
-        refsAndConflictsRead();
-    });
 }
 
 void ActionLoadRepository::finishRecord()

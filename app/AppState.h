@@ -382,7 +382,6 @@ public slots:
     void startCreateNewRepository();
     void startCloneFromServer();
     void startRemoveLocalRepository();
-    void updateCurrentRepositoryStatus();
     void setCommitBranchCheckboxUserChoice(bool enabled);
     void setAmendCommit(bool enable);
 

@@ -53,6 +53,10 @@ void AppState::initRemotes()
     for (const auto &relay : relays)
         connect(m_remoteWorkflow, relay.first, this, relay.second);
     connect(this, &AppState::startLoadRepositoryStarted, m_remoteWorkflow, &RemoteWorkflow::repositoryLoadStarted);
+    connect(this, &AppState::mainStateChanged, m_remoteWorkflow, [this] {
+        m_remoteWorkflow->setMergeViewShown(mainStateValue() == MainStateMergeView
+                                            || mainStateBaseValue() == MainStateMergeView);
+    });
     // Branches that an update or a push of a stable branch has merged may be deleted.
     connect(m_remoteWorkflow, &RemoteWorkflow::branchUpdated, this, [this] {
         emit branchChanged();

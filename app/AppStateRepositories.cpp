@@ -183,16 +183,6 @@ QObject *AppState::waitingScreen(QObject *parent, int delayMs, const QString &te
     return new WaitingScreen(this, parent, delayMs, text);
 }
 
-void AppState::updateCurrentRepositoryStatus()
-{
-    if (!m_repositoryModel)
-        return;
-    ProjectIconChangeHandler *icons = m_repositoryModel->iconChangeHandler();
-    RepositoryModel::Node *node = m_repositoryModel->selectedNode();
-    if (icons && node)
-        icons->refresh(node, m_repositoryModel);
-}
-
 // ---- selection ----------------------------------------------------------------------
 
 void AppState::onRepositoryItemSelected(QVariant index)

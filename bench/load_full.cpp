@@ -6,7 +6,9 @@
 //                        each, one after the other as the scan runs them.
 // Both report the longest time the GUI thread's event loop did not turn (gap_ms, the median
 // and the worst of the repetitions come with the aggregates; the goal is 50 ms or less).
+// The loads are measured once the selection has settled (the watcher has set up its watches).
 // Run: bench_load --benchmark_counters_tabular=true
+// LORVANE_GAP_TRACE=N writes every event that held the GUI thread N ms or more to stderr.
 
 #include "app/AppState.h"
 #include "bench/models_support.h"
@@ -19,6 +21,7 @@
 #include "models/LogModel.h"
 #include "models/OpenStateProvider.h"
 #include "models/ProjectIconChangeHandler.h"
+#include "models/RecursiveFileWatcher.h"
 #include "models/ReadDiff.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,6 +38,28 @@
 #include <memory>
 
 namespace {
+
+// With LORVANE_GAP_TRACE=N: the events the GUI thread handled lately (start, duration, receiver),
+// written out when the loop did not turn for N ms or more.
+struct TracedEvent
+{
+    qint64 start;
+    qint64 duration;
+    QByteArray what;
+};
+QElapsedTimer g_traceClock;
+std::vector<TracedEvent> g_traced;
+int g_traceThreshold = 0;
+
+void dumpTrace(qint64 from, qint64 to)
+{
+    fprintf(stderr, "gap-trace: %.1f ms without a turn\n", double(to - from) / 1e6);
+    for (const TracedEvent &event : g_traced) {
+        if (event.start >= from && event.start <= to && event.duration > 200000)
+            fprintf(stderr, "gap-trace   +%.1f ms %.1f ms %s\n", double(event.start - from) / 1e6,
+                    double(event.duration) / 1e6, event.what.constData());
+    }
+}
 
 // The longest time between two turns of the event loop while it runs: a precise timer
 // that should fire every millisecond notes how late it is.
@@ -47,6 +73,10 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             m_worst = std::max(m_worst, now - m_last);
+            if (g_traceThreshold > 0 && now - m_last >= qint64(g_traceThreshold) * 1000000) {
+                const qint64 end = g_traceClock.nsecsElapsed();
+                dumpTrace(end - (now - m_last), end);
+            }
             m_last = now;
         });
         m_clock.start();
@@ -62,14 +92,18 @@ private:
     qint64 m_worst = 0;
 };
 
+// Turns the event loop as the program does, sleeping while nothing is due: a loop that polls
+// without sleeping would bill a core's worth of processor time to the load.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // so that the timeout is noticed when nothing else happens
+    wake.start(100);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -88,12 +122,14 @@ struct Application
         diffModel = new DiffModel;
         diffModel->setOpenStateProvider(new OpenStateProvider(diffModel));
         repositories = new RepositoryModel(state.get());
+        repositories->setIconChangeHandler(&icons);
         logModel = new LogModel(state->refsProvider(), state.get());
         logModel->setTrackUpdateState(true);
         state->setModels(diffModel, logModel, repositories);
     }
     ~Application()
     {
+        icons.stopAll();
         state.reset();
         delete logModel;
         delete repositories;
@@ -103,9 +139,12 @@ struct Application
     bool idle() const
     {
         return !state->hasActiveAction() && state->queuedActionCount() == 0 && !diffModel->busy()
-            && !state->stagingDiffModel()->busy() && !state->workDirDiffModel()->busy() && !logModel->reading();
+            && !state->stagingDiffModel()->busy() && !state->workDirDiffModel()->busy() && !logModel->reading()
+            && icons.isIdle();
     }
 
+    // The chooser's icons, refreshed by every load as in the program.
+    ProjectIconChangeHandler icons;
     std::unique_ptr<AppState> state;
     DiffModel *diffModel;
     RepositoryModel *repositories;
@@ -125,8 +164,16 @@ void BM_FullLoadVsGit(benchmark::State &state)
         state.SkipWithError("the repository could not be added");
         return;
     }
-    app.repositories->setSelection(app.repositories->indexOf(node));
-    waitFor([&] { return app.idle(); });
+    // The selection's own work, the watches on every folder of the tree, is done once per
+    // selection, not per load: it ends before the loads are measured. Its stall is noted apart.
+    double selectionGap = 0;
+    {
+        GapMeter meter;
+        app.repositories->setSelection(app.repositories->indexOf(node));
+        app.state->startLoadRepository();
+        waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
+        selectionGap = meter.worstMs();
+    }
     double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -165,6 +212,7 @@ void BM_FullLoadVsGit(benchmark::State &state)
     state.counters["ratio"] = wall / gitWall;
     state.counters["cpu_ratio"] = cpu / gitCpu;
     state.counters["gap_ms"] = gap;
+    state.counters["select_gap_ms"] = selectionGap;
 }
 
 void BM_IconScanGuiGap(benchmark::State &state)
@@ -227,6 +275,42 @@ void BM_IconScanGuiGap(benchmark::State &state)
     state.counters["gap_ms"] = gap;
 }
 
+// With LORVANE_GAP_TRACE=N in the environment, the GUI thread's events are noted with their
+// receiver and its parents, and written to standard error for every stall of N ms or more:
+// what the loop was doing when it did not turn.
+class TracingApplication : public QGuiApplication
+{
+public:
+    TracingApplication(int &argc, char **argv)
+        : QGuiApplication(argc, argv)
+        , m_threshold(qEnvironmentVariableIntValue("LORVANE_GAP_TRACE"))
+    {
+        g_traceThreshold = m_threshold;
+        g_traceClock.start();
+    }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        // Events of other threads (the watches', the pool's) hold nothing up here.
+        if (m_threshold <= 0 || QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        // Named before: the receiver may be gone afterwards.
+        QByteArray chain = "event " + QByteArray::number(int(event->type())) + ' ';
+        for (QObject *o = receiver; o; o = o->parent())
+            chain += QByteArray(o->metaObject()->className()) + '<';
+        const qint64 start = g_traceClock.nsecsElapsed();
+        const bool result = QGuiApplication::notify(receiver, event);
+        const qint64 duration = g_traceClock.nsecsElapsed() - start;
+        if (g_traced.size() > 100000)
+            g_traced.erase(g_traced.begin(), g_traced.begin() + 50000);
+        g_traced.push_back({start, duration, chain});
+        return result;
+    }
+
+private:
+    int m_threshold;
+};
+
 } // namespace
 
 BENCHMARK(BM_FullLoadVsGit)
@@ -247,7 +331,7 @@ int main(int argc, char **argv)
     testsupport::isolateEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
@@ -100,8 +101,18 @@ GitExecutor::GitExecutor(GitEnvironment *environment, const QStringList &argumen
                     if (m_outputFd < 0)
                         deliverFinished();
                 });
-        connect(m_process, &QProcess::errorOccurred, this,
-                [](QProcess::ProcessError error) { qCritical("GitExecutor::errorOccurred(%i)", int(error)); });
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            qCritical("GitExecutor::errorOccurred(%i)", int(error));
+            // A git that never ran ends its reader all the same, as a failure, so whoever
+            // waits for the reader goes on.
+            if (error == QProcess::FailedToStart && !m_processEnded) {
+                m_processEnded = true;
+                m_exitCode = -1;
+                m_exitStatus = QProcess::CrashExit;
+                closeOutputPipe();
+                deliverFinished();
+            }
+        });
     }
 }
 
@@ -122,6 +133,12 @@ bool GitExecutor::start(const QString &workingDirectory)
         qCritical("Error: GitExecutor::start() failed, git exe not found!");
         return false;
     }
+    // A folder that is gone fails here, at once, as the caller expects of a git that cannot start.
+    if (!workingDirectory.isEmpty() && !QFileInfo(workingDirectory).isDir()) {
+        qCritical("Error: GitExecutor::start() failed, no folder '%s'", qUtf8Printable(workingDirectory));
+        m_notStarted = true;
+        return false;
+    }
     m_process->setWorkingDirectory(workingDirectory);
     m_process->setReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX
@@ -135,8 +152,11 @@ bool GitExecutor::start(const QString &workingDirectory)
 #else
     m_flowControl = false;
 #endif
+    // Not waited for: until git has replaced the forked copy of us, waiting holds the GUI
+    // thread for as long as the machine takes to schedule the child. A git that fails to
+    // start is reported through errorOccurred(), which ends the reader as a failure.
     m_process->start(m_gitPath, m_arguments, QIODevice::ReadWrite);
-    const bool started = m_process->waitForStarted(waitInterval());
+    const bool started = m_process->state() != QProcess::NotRunning;
 #ifdef Q_OS_UNIX
     if (fds[1] >= 0) {
         ::close(fds[1]);
@@ -218,6 +238,11 @@ bool GitExecutor::write(const QByteArray &input)
 
 bool GitExecutor::waitForFinished(int *exitCode)
 {
+    if (m_notStarted) {
+        if (exitCode)
+            *exitCode = 0;
+        return false;
+    }
     if (m_process->state() != QProcess::NotRunning) {
         if (QCoreApplication::instance()) {
             // Repaints and timers go on while git works; user input waits, so nothing can

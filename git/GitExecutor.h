@@ -25,6 +25,9 @@ public:
                 QObject *parent = nullptr);
     ~GitExecutor() override;
 
+    // Starts git and returns without waiting for it to run: false only when it cannot even
+    // be tried (no git, no such folder). A git that then fails to run ends the reader with
+    // exit code -1.
     bool start(const QString &workingDirectory);
     bool write(const QByteArray &input);
     // Waits until git ends, keeping the event loop turning (user input excluded). A git
@@ -50,8 +53,8 @@ public:
     const QString &gitPath() const { return m_gitPath; }
     QProcessEnvironment processEnvironment() const;
 
-    // How long start() waits for the child to start, and how often a waiting
-    // waitForFinished() reports that git is still running (30000 ms by default).
+    // How often a waiting waitForFinished() reports that git is still running (30000 ms by
+    // default).
     static int waitInterval();
     static void setWaitInterval(int milliseconds);
 
@@ -83,6 +86,7 @@ private:
     QSocketNotifier *m_outputNotifier = nullptr;
     QByteArray m_output;
     bool m_processEnded = false;
+    bool m_notStarted = false;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
 };

@@ -604,6 +604,30 @@ void runStatus(GitEnvironment *environment, const QString &repositoryPath, const
 
 } // namespace
 
+QSet<QByteArray> unmergedPaths(const QList<ReadStatus::Entry> &entries)
+{
+    QSet<QByteArray> paths;
+    for (const ReadStatus::Entry &entry : entries) {
+        if (ReadStatus::isUnmerged(entry))
+            paths.insert(entry.path);
+    }
+    return paths;
+}
+
+namespace {
+
+// Whether the index differs from HEAD for any entry: anything but unchanged, untracked or
+// ignored on the staged side (a type change or a conflict included).
+bool anyStaged(const QList<ReadStatus::Entry> &entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const ReadStatus::Entry &entry) {
+        return entry.indexStatus != ReadStatus::FileStatusUnmodified
+            && entry.indexStatus != ReadStatus::FileStatusUntracked && entry.indexStatus != ReadStatus::FileStatusIgnored;
+    });
+}
+
+} // namespace
+
 void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,
                         const std::function<void(const QSet<QByteArray> &)> &onFinished)
 {
@@ -635,8 +659,6 @@ struct SharedStatus::State
     QString repositoryPath;
     bool started = false;
     bool ended = false;
-    bool ok = false;
-    QList<ReadStatus::Entry> entries;
     QList<QPair<QPointer<QObject>, Result>> waiting;
 };
 
@@ -650,7 +672,12 @@ SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositor
 void SharedStatus::request(QObject *context, const Result &result) const
 {
     if (d->ended) {
-        result(d->ok ? &d->entries : nullptr);
+        // A list read later (a view opened after the load) gets the tree as it is then, so
+        // its untracked files agree with the diff it reads at the same time.
+        runStatus(d->environment, d->repositoryPath, QStringList(), context, [result](ReadStatus *status) {
+            const QList<ReadStatus::Entry> entries = status ? status->entries() : QList<ReadStatus::Entry>();
+            result(status ? &entries : nullptr);
+        });
         return;
     }
     d->waiting.append({QPointer<QObject>(context), result});
@@ -662,13 +689,11 @@ void SharedStatus::request(QObject *context, const Result &result) const
     const QSharedPointer<State> state = d;
     runStatus(d->environment, d->repositoryPath, QStringList(), QCoreApplication::instance(), [state](ReadStatus *status) {
         state->ended = true;
-        state->ok = status != nullptr;
-        if (status)
-            state->entries = status->entries();
+        const QList<ReadStatus::Entry> entries = status ? status->entries() : QList<ReadStatus::Entry>();
         const auto waiting = std::exchange(state->waiting, {});
         for (const auto &waiter : waiting) {
             if (waiter.first)
-                waiter.second(state->ok ? &state->entries : nullptr);
+                waiter.second(status ? &entries : nullptr);
         }
     });
 }
@@ -695,30 +720,60 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
                 return;
             if (guard && statusFilter) {
                 // The status names the conflicts too: no listing of the index of its own.
-                QSet<QByteArray> conflicts;
-                for (const ReadStatus::Entry &entry : qAsConst(pass->entries)) {
-                    if (ReadStatus::isUnmerged(entry))
-                        conflicts.insert(entry.path);
-                }
-                guard->applyConflicts(conflicts);
+                guard->applyConflicts(unmergedPaths(pass->entries));
                 for (const ReadStatus::Entry &entry : qAsConst(pass->entries))
                     statusFilter(guard, entry);
             }
             done(pass->ok);
         };
 
-        auto *reader = new ReadDiff(target);
-        auto *executor = new GitExecutor(environment, ReadDiff::arguments(arguments), reader, reader);
-        QObject::connect(reader, &ReadDiff::newDiffReady, target, &DiffModel::newDiff);
-        QObject::connect(reader, qOverload<>(&ReadDiff::finished), target, [reader, pass, finishIfDone] {
-            reader->deleteLater();
-            pass->diffDone = true;
-            finishIfDone();
-        });
-        if (!executor->start(repositoryPath)) {
-            qCritical("diff reading diff failed: Unable to start git");
-            reader->deleteLater();
+        auto startDiff = [=] {
+            auto *reader = new ReadDiff(target);
+            auto *executor = new GitExecutor(environment, ReadDiff::arguments(arguments), reader, reader);
+            QObject::connect(reader, &ReadDiff::newDiffReady, target, &DiffModel::newDiff);
+            QObject::connect(reader, qOverload<>(&ReadDiff::finished), target, [reader, pass, finishIfDone] {
+                reader->deleteLater();
+                pass->diffDone = true;
+                finishIfDone();
+            });
+            if (!executor->start(repositoryPath)) {
+                qCritical("diff reading diff failed: Unable to start git");
+                reader->deleteLater();
+                return false;
+            }
+            return true;
+        };
+        // The index against HEAD: the status says whether anything is staged at all, and
+        // when nothing is, git need not compare the whole index with HEAD's tree.
+        const bool stagedList = arguments == QStringList{QStringLiteral("--cached")};
+        if (!statusFilter && sharedStatus.isShared() && stagedList) {
+            pass->statusDone = true;
+            sharedStatus.request(target, [pass, guard, finishIfDone, startDiff, done](const QList<ReadStatus::Entry> *entries) {
+                if (guard)
+                    guard->applyConflicts(entries ? unmergedPaths(*entries) : QSet<QByteArray>());
+                pass->conflictsDone = true;
+                if (entries && !anyStaged(*entries)) {
+                    pass->diffDone = true;
+                    finishIfDone();
+                } else if (!guard || !startDiff()) {
+                    done(false);
+                }
+            });
+            return;
+        }
+        if (!startDiff()) {
             done(false);
+            return;
+        }
+        if (!statusFilter && sharedStatus.isShared()) {
+            // The status read for the other lists names the conflicts too.
+            pass->statusDone = true;
+            sharedStatus.request(target, [pass, guard, finishIfDone](const QList<ReadStatus::Entry> *entries) {
+                if (guard)
+                    guard->applyConflicts(entries ? unmergedPaths(*entries) : QSet<QByteArray>());
+                pass->conflictsDone = true;
+                finishIfDone();
+            });
             return;
         }
         if (!statusFilter) {

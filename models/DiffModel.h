@@ -62,6 +62,8 @@ public:
     bool hasPartly();
     bool completed() const { return m_completed; }
     bool busy() const { return m_started && !m_completed; }
+    // Whether the installed code has run (or runs): a list nobody has asked for yet has not.
+    bool readStarted() const { return m_started; }
     FileDiffInterface::CheckedFlag allChecked();
     bool hasSubmoduleChanges() const;
 
@@ -156,8 +158,9 @@ private:
 };
 
 // One `git status` for the models of one read of a repository: the first model that asks
-// starts it, each gets the entries when it ends (at once when it has ended already). A
-// default-constructed one is no sharing: every model then runs a status of its own.
+// starts it, each that asks before it ends gets its entries; one that asks later gets a
+// status of its own. A default-constructed one is no sharing: every model then runs a
+// status of its own.
 class SharedStatus
 {
 public:
@@ -181,6 +184,9 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
                         const QStringList &arguments, bool forgetOpenState,
                         const DiffModel::StatusFilter &statusFilter = DiffModel::StatusFilter(),
                         const SharedStatus &status = SharedStatus());
+
+// The files in conflict among status entries.
+QSet<QByteArray> unmergedPaths(const QList<ReadStatus::Entry> &entries);
 
 // Lists the files in conflict (git's unmerged index entries); `onFinished` runs in `context`.
 void startListConflicts(GitEnvironment *environment, const QString &repositoryPath, QObject *context,

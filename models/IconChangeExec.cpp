@@ -77,6 +77,20 @@ void IconChangeExec::start()
         finish();
         return;
     }
+    if (m_status.isShared()) {
+        const QPointer<IconChangeExec> self(this);
+        m_status.request(this, [self](const QList<ReadStatus::Entry> *entries) {
+            if (!self || !self->m_node)
+                return;
+            if (entries) {
+                self->setIcon(!entries->isEmpty());
+            } else {
+                self->m_node->repository.setStatusIcon(Repository::IconUndefined);
+                self->finish();
+            }
+        });
+        return;
+    }
     m_reader = new ReadStatus(this);
     m_executor = new GitExecutor(m_node->repository.environment(), ReadStatus::arguments(), m_reader, this);
     connect(m_reader, qOverload<>(&ReadStatus::finished), this, &IconChangeExec::done);
@@ -89,13 +103,15 @@ void IconChangeExec::start()
 
 void IconChangeExec::done()
 {
-    if (!m_node)
-        return;
+    if (m_node)
+        setIcon(m_reader && !m_reader->entries().isEmpty());
+}
+
+void IconChangeExec::setIcon(bool changes)
+{
     const QString path = m_node->repository.path();
-    Repository::Icon icon = Repository::IconCheck;
-    if (m_reader && !m_reader->entries().isEmpty())
-        icon = Repository::IconExclamationTriangle;
-    if (headDiffersFromUpstream(path))
+    Repository::Icon icon = changes ? Repository::IconExclamationTriangle : Repository::IconCheck;
+    if (!changes && headDiffersFromUpstream(path))
         icon = Repository::IconExclamationTriangle;
     m_node->repository.setStatusIcon(icon);
     qCDebug(lcScanning, "finished scanning: %s", qUtf8Printable(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/DiffModel.h"
 #include "models/RepositoryModel.h"
 
 #include <QObject>
@@ -18,6 +19,8 @@ public:
     ~IconChangeExec() override;
 
     RepositoryModel::Node *node() const { return m_node; }
+    // The scan takes its entries from this status (a load's) instead of running one.
+    void setStatus(const SharedStatus &status) { m_status = status; }
     void start();
     // Stops a running scan without touching its node again (the node is about to go away).
     void abandon();
@@ -31,9 +34,11 @@ public slots:
 private:
     void finish();
     void releaseProcess();
+    void setIcon(bool changes);
 
     RepositoryModel::Node *m_node;
     QPointer<RepositoryModel> m_model;
     QPointer<GitExecutor> m_executor;
     QPointer<ReadStatus> m_reader;
+    SharedStatus m_status;
 };

@@ -75,17 +75,21 @@ bool ProjectIconChangeHandler::isRunning(const RepositoryModel::Node *node) cons
     return m_running >= 0 && m_running < m_entries.size() && m_entries.at(m_running).scan->node() == node;
 }
 
-void ProjectIconChangeHandler::refresh(RepositoryModel::Node *node, RepositoryModel *model)
+void ProjectIconChangeHandler::refresh(RepositoryModel::Node *node, RepositoryModel *model, const SharedStatus &status)
 {
     if (!node)
         return;
     const int index = indexOf(node);
     if (index < 0) {
         m_entries.append({new IconChangeExec(node, model), false});
+        m_entries.last().scan->setStatus(status);
     } else if (index != m_running && m_entries.at(index).done) {
         // A fresh scan object: the old one may still be releasing its process.
         retire(m_entries[index].scan);
         m_entries[index] = {new IconChangeExec(node, model), false};
+        m_entries[index].scan->setStatus(status);
+    } else if (index != m_running) {
+        m_entries[index].scan->setStatus(status);
     }
     if (isIdle())
         start(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/DiffModel.h"
 #include "models/RepositoryModel.h"
 
 #include <QList>
@@ -20,7 +21,8 @@ public:
     // Runs the first scan not yet done from `position` on; idle when none is left.
     void start(int position = 0);
     // Scans the node again: its scan is marked not done (or added) and the queue restarted.
-    void refresh(RepositoryModel::Node *node, RepositoryModel *model);
+    // With a shared status (a load's), the scan takes its entries from there.
+    void refresh(RepositoryModel::Node *node, RepositoryModel *model, const SharedStatus &status = SharedStatus());
     // Drops every scan of the node and its descendants, stopping a running one.
     void removeNode(RepositoryModel::Node *node);
     // Drops every queued and running scan and starts none: for shutting down, when the

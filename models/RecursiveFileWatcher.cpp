@@ -12,8 +12,11 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -49,16 +52,51 @@ public:
         connect(&m_fold, &QTimer::timeout, this, &RecursiveFileWatcherPrivate::flush);
     }
 
-    ~RecursiveFileWatcherPrivate() override { *m_alive = false; }
+    ~RecursiveFileWatcherPrivate() override
+    {
+        *m_alive = false;
+        if (m_holder) {
+            // The watches go with their thread's end.
+            m_thread.quit();
+            m_thread.wait();
+        }
+    }
 
+    // The kernel watches live on a thread of their own: setting one up reads its folder and
+    // every file in it, tens of milliseconds for a large folder. Their events reach this
+    // object, on the GUI thread, queued.
     void attach()
     {
-        if (m_watcher)
+        if (m_holder)
             return;
-        m_watcher = new KDirWatch(this);
-        connect(m_watcher, &KDirWatch::dirty, this, &RecursiveFileWatcherPrivate::onDirty);
-        connect(m_watcher, &KDirWatch::deleted, this, &RecursiveFileWatcherPrivate::onEvent);
-        connect(m_watcher, &KDirWatch::created, this, &RecursiveFileWatcherPrivate::onCreated);
+        m_holder = new QObject;
+        m_holder->moveToThread(&m_thread);
+        connect(&m_thread, &QThread::finished, m_holder, &QObject::deleteLater);
+        m_thread.start();
+        QObject *holder = m_holder;
+        QMetaObject::invokeMethod(
+            holder,
+            [this, holder] {
+                // Made on that thread, it keeps its per-thread state and notifiers there.
+                m_watcher = new KDirWatch(holder);
+                connect(m_watcher, &KDirWatch::dirty, this, &RecursiveFileWatcherPrivate::onDirty);
+                connect(m_watcher, &KDirWatch::deleted, this, &RecursiveFileWatcherPrivate::onEvent);
+                connect(m_watcher, &KDirWatch::created, this, &RecursiveFileWatcherPrivate::onCreated);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Runs on the watches' thread, after everything posted before.
+    void onWatchThread(const std::function<void(KDirWatch *)> &work)
+    {
+        ++m_onThread;
+        QMetaObject::invokeMethod(
+            m_holder,
+            [this, work] {
+                work(m_watcher);
+                --m_onThread;
+            },
+            Qt::QueuedConnection);
     }
 
     // Each folder gets a watch of its own, a few per turn of the event loop: the tree is
@@ -74,7 +112,8 @@ public:
 
     void addSome()
     {
-        // Setting up a folder's watch reads the folder: a few milliseconds per turn at most.
+        // Handing a folder to the watches' thread is cheap; a tree of many thousands of
+        // folders still goes over in parts, a few milliseconds per turn at most.
         QElapsedTimer spent;
         spent.start();
         int added = 0;
@@ -98,7 +137,17 @@ public:
         if (!m_roots.contains(root) || m_watched.contains(folder))
             return;
         m_watched.insert(folder, root);
-        m_watcher->addDir(folder, KDirWatch::WatchFiles);
+        onWatchThread([this, folder](KDirWatch *watch) {
+            watch->addDir(folder, KDirWatch::WatchFiles);
+            // From now on a change in the folder is seen.
+            QMetaObject::invokeMethod(
+                this,
+                [this, folder] {
+                    if (m_watched.contains(folder))
+                        m_ready.insert(folder);
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     void forget(const QString &root)
@@ -106,7 +155,9 @@ public:
         m_queue.remove(root);
         for (auto it = m_watched.begin(); it != m_watched.end();) {
             if (it.value() == root) {
-                m_watcher->removeDir(it.key());
+                const QString folder = it.key();
+                onWatchThread([folder](KDirWatch *watch) { watch->removeDir(folder); });
+                m_ready.remove(it.key());
                 it = m_watched.erase(it);
             } else {
                 ++it;
@@ -188,17 +239,24 @@ public:
     }
 
     // Folders set up in one turn of the event loop.
-    static constexpr int kFoldersPerTurn = 16;
-    static constexpr int kMillisecondsPerTurn = 5;
+    static constexpr int kFoldersPerTurn = 256;
+    static constexpr int kMillisecondsPerTurn = 2;
     // Trees up to this many folders are listed at once; larger ones on a worker thread.
     static constexpr int kListedAtOnce = 64;
 
     RecursiveFileWatcher *q;
-    KDirWatch *m_watcher = nullptr;
+    QThread m_thread;
+    QObject *m_holder = nullptr; // lives on m_thread
+    KDirWatch *m_watcher = nullptr; // made and used on m_thread only
+    // Watches handed to m_thread and not set up yet.
+    std::atomic<int> m_onThread{0};
     QMap<QString, bool> m_roots;
     QHash<QString, QString> m_watched;     // folder -> its root
+    QSet<QString> m_ready;                 // folders whose kernel watch is set up
     QMap<QString, QStringList> m_queue;    // root -> folders still to watch
     bool m_adding = false;
+    // Trees being listed on a worker thread.
+    int m_listing = 0;
     QSet<QString> m_pending;
     QTimer m_fold;
     // Cleared when the watcher goes, so that a walk ending later delivers nothing.
@@ -280,13 +338,17 @@ void RecursiveFileWatcher::addPath(const QString &path)
     // A large tree is listed on a worker thread; its watches come a few at a time.
     const std::shared_ptr<bool> alive = d->m_alive;
     RecursiveFileWatcherPrivate *priv = d;
+    ++d->m_listing;
     QThreadPool::globalInstance()->start([alive, priv, path, root, budget] {
         QStringList all;
         const bool complete = listFolders(path, budget, &all);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, priv, path, root, complete, all] {
-                if (!*alive || !priv->m_roots.contains(root))
+                if (!*alive)
+                    return;
+                --priv->m_listing;
+                if (!priv->m_roots.contains(root))
                     return;
                 if (!complete) {
                     priv->m_roots.remove(root);
@@ -299,14 +361,19 @@ void RecursiveFileWatcher::addPath(const QString &path)
     });
 }
 
+bool RecursiveFileWatcher::settingUp() const
+{
+    return d->m_listing > 0 || d->m_adding || d->m_onThread > 0;
+}
+
 bool RecursiveFileWatcher::watches(const QString &folder) const
 {
-    return d->m_watched.contains(folder);
+    return d->m_ready.contains(folder);
 }
 
 void RecursiveFileWatcher::removePath(const QString &path)
 {
-    if (!d->m_watcher)
+    if (!d->m_holder)
         return;
     const QString root = asRoot(path);
     if (!d->m_roots.contains(root)) {

@@ -15,12 +15,15 @@ public:
     explicit RecursiveFileWatcher(QObject *parent = nullptr);
     ~RecursiveFileWatcher() override;
 
-    // Returns at once: a large tree is listed on a worker thread and its folders get their
-    // watches a few per turn of the event loop.
+    // Returns at once: a large tree is listed on a worker thread, and every folder gets its
+    // watch on the watches' own thread.
     void addPath(const QString &path);
     void removePath(const QString &path);
-    // Whether the folder has its watch yet.
+    // Whether the folder's watch is set up: changes in it are seen from now on.
     bool watches(const QString &folder) const;
+    // Whether folders of an added tree are still being listed or getting their watches.
+    // Changes are reported on the GUI thread.
+    bool settingUp() const;
 
     // How long events are collected before they are reported, and how many distinct
     // paths one report window may carry at most.

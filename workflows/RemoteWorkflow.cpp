@@ -169,7 +169,10 @@ void RemoteWorkflow::repositoryLoadStarted()
     readIfPushMakesSense();
     if (m_merging && m_host->commitTitle().isEmpty() && m_host->commitBody().isEmpty())
         loadMergeMessage();
-    readBranchLists();
+    // The merge view's lists cost a walk of the history: read while it shows, else when it opens.
+    m_branchListsStale = true;
+    if (m_mergeViewShown)
+        readBranchLists();
     emit haveThingsTodoChanged();
 }
 
@@ -244,10 +247,18 @@ void RemoteWorkflow::readIfPushMakesSense()
 
 // ---- branch lists for the merge view ---------------------------------------------------
 
+void RemoteWorkflow::setMergeViewShown(bool shown)
+{
+    m_mergeViewShown = shown;
+    if (shown && m_branchListsStale)
+        readBranchLists();
+}
+
 void RemoteWorkflow::readBranchLists()
 {
     if (m_refsExecutor)
         return;
+    m_branchListsStale = false;
     m_refs.clear();
     m_unmergedRefs.clear();
     // All branches for the stable list; git itself finds those HEAD does not contain, in one

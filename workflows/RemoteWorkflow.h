@@ -81,6 +81,8 @@ public:
 
     // A load of the repository begins: re-read what this workflow shows.
     void repositoryLoadStarted();
+    // The merge view shows or hides: its branch lists are read while it shows.
+    void setMergeViewShown(bool shown);
     // Another repository was selected (or none).
     void selectionChanged(bool valid);
 
@@ -148,4 +150,6 @@ private:
     QPointer<QObject> m_refsExecutor;
     QVariantList m_mergeableBranches;
     QStringList m_stableBranchNames;
+    bool m_mergeViewShown = false;
+    bool m_branchListsStale = true;
 };

@@ -138,7 +138,9 @@ void StagingWorkflow::diffsUpdateFile(const QByteArray &path)
         {m_host->stagingDiffModel(), cached, DiffModel::StatusFilter()},
     };
     for (const Target &target : targets) {
-        if (!target.model)
+        // A list not read yet reads the file as it is when its view asks for it; a row put
+        // in now would come twice.
+        if (!target.model || !target.model->readStarted())
             continue;
         DiffModel *model = target.model;
         const DiffModel::StatusFilter filter = target.filter;
@@ -178,8 +180,8 @@ void StagingWorkflow::startOnePerTurn(const QSharedPointer<QList<QPointer<DiffMo
     }
 }
 
-void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repository,
-                                     bool amending)
+SharedStatus StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environment,
+                                             const QString &repository, bool amending)
 {
     const QString base = baseRevision(environment, repository, amending);
     QStringList cached{QStringLiteral("--cached")};
@@ -197,15 +199,15 @@ void StagingWorkflow::readDiffModels(WorkflowHost *host, GitEnvironment *environ
         startInTurn(model);
     }
     // The working tree against the index, as its single-file re-reads and the ranges staged from it.
-    if (DiffModel *model = host->workDirDiffModel()) {
+    // Read when its view first asks: a load that nobody looks at it for costs no walk of the tree.
+    if (DiffModel *model = host->workDirDiffModel())
         setDiffReadingCode(model, environment, repository, {}, false, DiffModel::untrackedFilter(repository), status);
-        startInTurn(model);
-    }
     if (DiffModel *model = host->stagingDiffModel()) {
-        setDiffReadingCode(model, environment, repository, cached, false);
+        setDiffReadingCode(model, environment, repository, cached, false, DiffModel::StatusFilter(), status);
         startInTurn(model);
     }
     startOnePerTurn(queue);
+    return status;
 }
 
 void StagingWorkflow::rereadAfterStageAll()

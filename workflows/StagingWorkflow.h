@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/DiffModel.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -34,9 +36,11 @@ public:
     void diffsUpdateFile(const QByteArray &path);
     // Reads the three models afresh, each with one git diff (and one status listing).
     void rereadDiffModels();
-    // Installs and starts the reading codes of the three models of `host` for the repository.
-    static void readDiffModels(WorkflowHost *host, GitEnvironment *environment, const QString &repositoryPath,
-                               bool amending);
+    // Installs the reading codes of the three models of `host` for the repository and starts
+    // those of the overview's lists; the working-tree list reads when its view asks. Answers
+    // the status they share, which names the conflicts too.
+    static SharedStatus readDiffModels(WorkflowHost *host, GitEnvironment *environment,
+                                       const QString &repositoryPath, bool amending);
     // Starts the first model's read now and each next one a turn of the event loop later.
     static void startOnePerTurn(const QSharedPointer<QList<QPointer<DiffModel>>> &models);
     // After everything was staged: the staged diff is the whole change, the working tree

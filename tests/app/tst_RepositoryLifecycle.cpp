@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void threeLoadsDuringOperationQueueOne();
     void requestDuringRunningLoadIsNotLost();
     void fullLoadFillsModels();
+    void loadRunsOnlyWhatItShows();
     void conflictNoteSetAndCleared();
     void watcherMarksRepositoryChanged();
 };
@@ -422,9 +424,12 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
     state->startLoadRepository();
     QVERIFY(harness.waitIdle());
     QVERIFY(QTest::qWaitFor([&] {
-        return harness.diffModel()->completed() && state->stagingDiffModel()->completed()
-            && state->workDirDiffModel()->completed();
+        return harness.diffModel()->completed() && state->stagingDiffModel()->completed();
     }, 10000));
+    // The working-tree list is read when its view asks, as the commit view does when it opens.
+    QVERIFY(!state->workDirDiffModel()->readStarted());
+    state->workDirDiffModel()->startReadingDiff();
+    QVERIFY(QTest::qWaitFor([&] { return state->workDirDiffModel()->completed(); }, 10000));
 
     const QList<QByteArray> all = harness.diffModel()->filePaths();
     QVERIFY2(all.contains("a.txt") && all.contains("staged.txt") && all.contains("untracked.txt"),
@@ -455,6 +460,53 @@ void TestRepositoryLifecycle::fullLoadFillsModels()
     QCOMPARE(state->workflow(), 0);
     QCOMPARE(state->note(), QString());
     QCOMPARE(harness.takeMessages(), QStringList());
+}
+
+void TestRepositoryLifecycle::loadRunsOnlyWhatItShows()
+{
+    ScratchRepo repo(QStringLiteral("lean"));
+    repo.commitFile(QStringLiteral("a.txt"), "a\n");
+    repo.branch(QStringLiteral("topic"));
+    repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("topic")});
+    repo.commitFile(QStringLiteral("t.txt"), "t\n");
+    repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    repo.write(QStringLiteral("a.txt"), "a changed\n");
+    repo.write(QStringLiteral("untracked.txt"), "u\n");
+
+    RepositoryHarness harness;
+    AppState *state = harness.state();
+    RepositoryModel::Node *node = harness.addAndSelect(repo.path());
+    QVERIFY(node);
+    QVERIFY(harness.waitIdle());
+    QVERIFY(QTest::qWaitFor([&] { return harness.icons()->isIdle(); }, 10000));
+
+    // Every git child of the next load notes its command in a trace file.
+    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
+    qputenv("GIT_TRACE", trace.toUtf8());
+    state->startLoadRepository();
+    const bool settled = harness.waitIdle() && QTest::qWaitFor([&] {
+        return harness.icons()->isIdle() && harness.diffModel()->completed()
+            && state->stagingDiffModel()->completed();
+    }, 10000);
+    qunsetenv("GIT_TRACE");
+    QVERIFY(settled);
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    // One status serves both lists, the conflicts and the chooser's icon; with nothing staged
+    // the staged list needs no diff; the working-tree list and the merge view's lists wait
+    // for their views.
+    QCOMPARE(log.count("built-in: git status"), 1);
+    QCOMPARE(log.count("built-in: git ls-files"), 0);
+    QCOMPARE(log.count("built-in: git diff"), 1);
+    QCOMPARE(log.count("built-in: git for-each-ref"), 1);
+    QVERIFY(!state->workDirDiffModel()->readStarted());
+    QCOMPARE(node->repository.statusIcon(), Repository::iconGlyph(Repository::IconExclamationTriangle));
+    QCOMPARE(state->mergeableBranches(), QVariantList());
+
+    state->setMainState(AppState::MainStateMergeView);
+    QTRY_COMPARE(state->mergeableBranches().size(), 1);
+    QCOMPARE(state->mergeableBranches().first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("topic"));
 }
 
 void TestRepositoryLifecycle::conflictNoteSetAndCleared()

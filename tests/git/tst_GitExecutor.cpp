@@ -111,6 +111,7 @@ private slots:
     void nonZeroExitReportsCode();
     void writeFeedsStandardInput();
     void missingWorkingDirectoryFailsToStart();
+    void gitThatCannotRunEndsItsReader();
     void crashReportsMinusOne();
     void longRunningGitIsNotKilledAndLoopTurns();
     void destroyingStopsGitAndItsChildren();
@@ -365,12 +366,39 @@ void tst_GitExecutor::missingWorkingDirectoryFailsToStart()
     PlainGitReader reader;
     QSignalSpy finished(&reader, QOverload<int>::of(&PlainGitReader::finished));
     GitExecutor executor(EmptyEnvironment::instance(), {QStringLiteral("status")}, &reader);
-    QTest::ignoreMessage(QtCriticalMsg, "GitExecutor::errorOccurred(0)");
-    QVERIFY(!executor.start(testsupport::makeTempDir() + QStringLiteral("/deleted")));
+    const QString deleted = testsupport::makeTempDir() + QStringLiteral("/deleted");
+    QTest::ignoreMessage(QtCriticalMsg,
+                         qPrintable(QStringLiteral("Error: GitExecutor::start() failed, no folder '%1'").arg(deleted)));
+    QVERIFY(!executor.start(deleted));
     int code = -1;
     QVERIFY(!executor.waitForFinished(&code));
     QCOMPARE(code, 0);
     QCOMPARE(finished.count(), 0);
+}
+
+void tst_GitExecutor::gitThatCannotRunEndsItsReader()
+{
+    // start() does not wait for git to run: a "git" the system cannot execute is found
+    // out afterwards, and the reader still hears the end, as a failure.
+    const QString dir = testsupport::makeTempDir();
+    QFile fake(dir + QStringLiteral("/git"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("not a program\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ScopedEnv path("PATH", dir.toUtf8());
+    GitExecutor::forgetGitPath();
+    PlainGitReader reader;
+    QSignalSpy finished(&reader, QOverload<int>::of(&PlainGitReader::finished));
+    GitExecutor executor(EmptyEnvironment::instance(), {QStringLiteral("status")}, &reader);
+    QCOMPARE(executor.gitPath(), fake.fileName());
+    QTest::ignoreMessage(QtCriticalMsg, "GitExecutor::errorOccurred(0)");
+    QVERIFY(executor.start(dir));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    int code = -1;
+    QVERIFY(!executor.waitForFinished(&code));
 }
 
 void tst_GitExecutor::crashReportsMinusOne()

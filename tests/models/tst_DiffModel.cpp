@@ -40,6 +40,15 @@ QSharedPointer<FileDiffInterface> section(const QByteArray &name, int added, Fla
     return diff;
 }
 
+// Every git child run with it notes its command in a trace file.
+struct TracingEnvironment : GitEnvironment
+{
+    TracingEnvironment() { variables.insert(QStringLiteral("GIT_TRACE"), trace); }
+    const QMap<QString, QString> &environment() override { return variables; }
+    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
+    QMap<QString, QString> variables;
+};
+
 // Runs the installed reading code to its end.
 bool readAll(DiffModel &model)
 {
@@ -69,6 +78,8 @@ private slots:
     }
     void workingTreeWithStatus();
     void oneStatusServesBothLists();
+    void stagedListFromSharedStatus_data();
+    void stagedListFromSharedStatus();
     void stagedDiffAndSubmodule();
     void readRequestedBeforeCodeStartsOnInstall();
     void newCodeDuringReadWaitsWithoutNestedLoop();
@@ -135,14 +146,8 @@ void tst_DiffModel::workingTreeWithStatus()
 
 void tst_DiffModel::oneStatusServesBothLists()
 {
-    // Every git child notes its command in a trace file.
-    struct TracingEnvironment : GitEnvironment
-    {
-        QMap<QString, QString> variables;
-        const QMap<QString, QString> &environment() override { return variables; }
-    } tracing;
-    const QString trace = testsupport::makeTempDir() + QStringLiteral("/trace");
-    tracing.variables.insert(QStringLiteral("GIT_TRACE"), trace);
+    TracingEnvironment tracing;
+    const QString trace = tracing.trace;
 
     ScratchRepo repo(QStringLiteral("shared"));
     repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
@@ -158,17 +163,67 @@ void tst_DiffModel::oneStatusServesBothLists()
     setDiffReadingCode(&head, &tracing, repo.path(), {"HEAD"}, false, DiffModel::untrackedAndCheckFilter(repo.path()),
                        status);
     setDiffReadingCode(&workDir, &tracing, repo.path(), {}, false, DiffModel::untrackedFilter(repo.path()), status);
-    QVERIFY(readAll(head));
-    QVERIFY(readAll(workDir)); // asks after the status ended: served from what it found
+    // Both ask before the status ends: one status serves both.
+    head.startReadingDiff();
+    QVERIFY(readAll(workDir));
+    QTRY_VERIFY(head.completed());
     QCOMPARE(head.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "b.txt", "new one.txt"}));
     QCOMPARE(workDir.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "new one.txt"}));
     QCOMPARE(checks(head).value("b.txt"), int(FileDiffInterface::CHECKED));
 
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray log = file.readAll();
+    QByteArray log = file.readAll();
     QCOMPARE(log.count("built-in: git status"), 1);
     QCOMPARE(log.count("built-in: git diff"), 2);
+
+    // A list that asks once that status has ended (its view opened later) sees the tree as it
+    // is by then, not as the status found it.
+    repo.write("later.txt", "n\n");
+    DiffModel opened;
+    setDiffReadingCode(&opened, &tracing, repo.path(), {}, false, DiffModel::untrackedFilter(repo.path()), status);
+    QVERIFY(readAll(opened));
+    QCOMPARE(opened.allPaths(), (QList<QByteArray>{"-new two.txt", "a.txt", "later.txt", "new one.txt"}));
+    file.seek(0);
+    log = file.readAll();
+    QCOMPARE(log.count("built-in: git status"), 2);
+}
+
+void tst_DiffModel::stagedListFromSharedStatus_data()
+{
+    QTest::addColumn<bool>("stage");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<int>("diffs");
+    QTest::newRow("nothing staged: no diff of the index") << false << QList<QByteArray>() << 0;
+    QTest::newRow("a file staged: the diff runs") << true << QList<QByteArray>{"a.txt"} << 1;
+}
+
+void tst_DiffModel::stagedListFromSharedStatus()
+{
+    QFETCH(bool, stage);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(int, diffs);
+    TracingEnvironment tracing;
+    const QString trace = tracing.trace;
+
+    ScratchRepo repo(QStringLiteral("staged"));
+    repo.commit({{"a.txt", "1\n"}, {"b.txt", "1\n"}});
+    repo.write("a.txt", "2\n");
+    repo.write("b.txt", "2\n");
+    repo.write("new.txt", "n\n");
+    if (stage)
+        repo.git({"add", "a.txt"});
+
+    DiffModel staged;
+    const SharedStatus status(&tracing, repo.path());
+    setDiffReadingCode(&staged, &tracing, repo.path(), {"--cached"}, false, DiffModel::StatusFilter(), status);
+    QVERIFY(readAll(staged));
+    QCOMPARE(staged.allPaths(), rows);
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QCOMPARE(log.count("built-in: git status"), 1);
+    QCOMPARE(log.count("built-in: git diff"), diffs);
 }
 
 void tst_DiffModel::stagedDiffAndSubmodule()
