@@ -327,7 +327,8 @@ void tst_GitCommands::blockingFailures_data()
         QDir(repo.path()).removeRecursively();
         return git.add(QStringLiteral("a.txt"));
     }) << "Git::add(): failed to start 'git add -A -- a.txt'" << "failed to start git add"
-       << QStringList{"GitExecutor::errorOccurred(0)", "Git::add(): failed to start 'git add -A -- a.txt'"};
+       << QStringList{"Error: GitExecutor::start() failed, no folder '%REPO%'",
+                      "Git::add(): failed to start 'git add -A -- a.txt'"};
 }
 
 void tst_GitCommands::blockingFailures()
@@ -342,8 +343,9 @@ void tst_GitCommands::blockingFailures()
     repo.addRemote(QStringLiteral("origin"), QStringLiteral("/nowhere"), false);
     Git git(EmptyEnvironment::instance(), repo.path().toUtf8(), nullptr);
     LogCapture capture;
-    for (const QString &critical : criticals)
-        QTest::ignoreMessage(QtCriticalMsg, qPrintable(critical));
+    // %REPO% stands for the scratch repository's folder, which each run names anew.
+    for (QString critical : criticals)
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(critical.replace(QLatin1String("%REPO%"), repo.path())));
     QVERIFY(!action(git, repo));
     QCOMPARE(QString::fromUtf8(git.lastError()), error);
     QVERIFY2(capture.all().contains(log), qPrintable(capture.all()));
