@@ -125,6 +125,34 @@ std::string hoistControls(const std::string &in)
     return out;
 }
 
+// Controls inside a control sequence are carried out by both as they come, before the
+// sequence: they are sent before it, so that the rules below see the sequence whole.
+std::string controlsBeforeSequences(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "\033[") != 0) {
+            out += in[i];
+            continue;
+        }
+        std::string sequence("\033[");
+        size_t j = i + 2;
+        for (; j < in.size(); ++j) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (innerControl(c))
+                out += in[j];
+            else if (c < 0x20 || (c >= 0x40 && c <= 0x7e))
+                break;
+            else
+                sequence += in[j];
+        }
+        out += sequence;
+        i = j - 1; // the final byte (or what ended the sequence) goes on as any byte
+    }
+    return out;
+}
+
 // Parameters of control sequences over 65535: we count them as 0; the reference keeps them
 // (up to its own limit). Sent as 0.
 std::string bigParametersAsZero(const std::string &in)
@@ -557,7 +585,8 @@ void repeats(const std::string &in, std::string *ours, std::string *reference)
 //  - full reset (ESC c) while the alternate screen shows: we (as xterm) show the primary
 //    screen again; the reference stays on the alternate one. Both leave it first.
 //    A full reset also forgets the saved cursor for us (restore then goes home); the
-//    reference keeps it. Both save the cursor right after the reset.
+//    reference keeps it. Both save the cursor right after the reset. And it ends reverse
+//    video of the screen for us; the reference keeps that too. Both end it first.
 //  - restore cursor (ESC 8, and with modes 1048 and 1049) where the cursor was saved with a
 //    wrap pending: we (as xterm) bring the pending wrap back; the reference keeps the one
 //    the cursor has when restored, if it stays in place. A pending wrap is ended before and
@@ -608,7 +637,8 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
         }
         if (in.compare(i, 2, "\033c") == 0) {
             catchUp();
-            pending = probe.isAlternateScreen() ? "\033[?1047l\033c\0337" : "\033c\0337";
+            pending = probe.isAlternateScreen() ? "\033[?1047l" : "";
+            pending += probe.inverseVideo() ? "\033[?5l\033c\0337" : "\033c\0337";
             out += pending;
             ++i;
             continue;
@@ -805,7 +835,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
-    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(bigParametersAsZero(hoistControls(input))))), rows), columns, rows, !raw);
+    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(bigParametersAsZero(controlsBeforeSequences(hoistControls(input)))))), rows), columns, rows, !raw);
     if (raw)
         bytes = referenceBytes = normal;
     else

@@ -101,10 +101,11 @@
 // | 5, 6, 7, =, C, E, H, K, Q, R, Y, Z)    | replaced                              | designates ASCII instead)          |
 // | SM, RM with several modes (CSI 2;4 h)  | every mode set or reset (xterm)       | only the first (the fuzzer sends   |
 // |                                        |                                       | one mode per sequence)             |
-// | Full reset (ESC c)                     | the primary screen shown again; the   | the alternate screen stays; the    |
-// |                                        | saved cursor forgotten (xterm)        | saved cursor kept (the fuzzer      |
-// |                                        |                                       | leaves the alternate screen first  |
-// |                                        |                                       | and saves the cursor after it)     |
+// | Full reset (ESC c)                     | the primary screen shown again, the   | the alternate screen, the saved    |
+// |                                        | saved cursor forgotten, reverse video | cursor and reverse video stay (the |
+// |                                        | of the screen ended (xterm)           | fuzzer leaves the alternate screen |
+// |                                        |                                       | and reverse video first and saves  |
+// |                                        |                                       | the cursor after it)               |
 // | Parameters over 65535                  | count as 0 (tst_TerminalParser)       | kept (the fuzzer sends 0)          |
 // | More than 16 parameters (and           | up to 32 kept                         | written past the end of its table: |
 // | sub-parameters) in a control sequence  |                                       | undefined (dropped by the fuzzer)  |
