@@ -68,15 +68,15 @@ bool innerControl(unsigned char c)
 }
 
 // The control sequence starting at `at` (ESC [): its controls and its plain parameters (digits
-// and ";", and a leading "?" with `marker`), up to the first other byte, whose index is returned.
-size_t readControlSequence(const std::string &in, size_t at, bool marker, std::string *controls, std::string *parameters)
+// and ";"), up to the first other byte, whose index is returned.
+size_t readControlSequence(const std::string &in, size_t at, std::string *controls, std::string *parameters)
 {
     size_t j = at + 2;
     for (; j < in.size(); ++j) {
         const unsigned char c = static_cast<unsigned char>(in[j]);
         if (innerControl(c))
             *controls += in[j];
-        else if ((c >= '0' && c <= '9') || c == ';' || (marker && c == '?' && parameters->empty()))
+        else if ((c >= '0' && c <= '9') || c == ';')
             *parameters += in[j];
         else
             break;
@@ -153,115 +153,80 @@ std::string controlsBeforeSequences(const std::string &in)
     return out;
 }
 
-// Parameters of control sequences over 65535: we count them as 0; the reference keeps them
-// (up to its own limit). Sent as 0.
-std::string bigParametersAsZero(const std::string &in)
-{
-    std::string out;
-    out.reserve(in.size());
-    bool inside = false;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        if (!inside) {
-            inside = in.compare(i, 2, "\033[") == 0;
-            out += in[i];
-            if (inside)
-                out += in[++i];
-            continue;
-        }
-        if (c == 0x1b) { // the sequence is cut off by another
-            inside = false;
-            --i;
-            continue;
-        }
-        if (c >= '0' && c <= '9') {
-            // The digits of one parameter, with the controls that both carry out between them.
-            std::string digits, controls;
-            size_t end = i;
-            for (; end < in.size(); ++end) {
-                const unsigned char d = static_cast<unsigned char>(in[end]);
-                if (d >= '0' && d <= '9')
-                    digits += in[end];
-                else if (innerControl(d))
-                    controls += in[end];
-                else
-                    break;
-            }
-            const size_t first = std::min(digits.find_first_not_of('0'), digits.size());
-            const bool big = digits.size() - first > 5 || (digits.size() - first == 5 && digits.compare(first, 5, "65535") > 0);
-            out += big ? controls + "0" : in.substr(i, end - i);
-            i = end - 1;
-            continue;
-        }
-        out += in[i];
-        inside = !(c >= 0x40 && c <= 0x7e) && c != 0x18 && c != 0x1a;
-    }
-    return out;
-}
-
-// Control sequences with more than 16 parameters (and sub-parameters): the reference writes
-// past the end of its table of them (its behaviour is undefined from there); we keep up to
-// 32. Dropped, with the controls inside kept.
-std::string atMostSixteenParameters(const std::string &in)
-{
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in.compare(i, 2, "\033[") != 0) {
-            out += in[i];
-            continue;
-        }
-        size_t j = i + 2;
-        std::string controls;
-        int separators = 0;
-        for (; j < in.size(); ++j) {
-            const unsigned char c = static_cast<unsigned char>(in[j]);
-            if (innerControl(c))
-                controls += in[j];
-            else if (c == ';' || c == ':')
-                ++separators;
-            else if (c < 0x20 || c > 0x3f)
-                break;
-        }
-        if (separators < 16) {
-            out += in[i];
-            continue;
-        }
-        out += controls;
-        i = j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 ? j : j - 1;
-    }
-    return out;
-}
-
-// Set and reset mode with several parameters (CSI 2;4 h): we (as xterm) set every mode
-// named; the reference only the first. Sent as one sequence per mode (controls inside the
-// sequence, which both carry out before it, go first, so that the reference is given mode
-// 1047 for 47 whatever came between the bytes).
-std::string oneModePerSequence(const std::string &in)
+// Every whole control sequence of `in` (after controlsBeforeSequences(): ESC [, parameter
+// and intermediate bytes, final byte) replaced by what `rewrite` makes of its bytes between
+// ESC [ and the final, and the final; the rest, and sequences cut off, copied as they are.
+template<typename Rewrite>
+std::string rewriteSequences(const std::string &in, Rewrite rewrite)
 {
     std::string out;
     out.reserve(in.size() + 16);
     for (size_t i = 0; i < in.size(); ++i) {
-        if (in.compare(i, 2, "\033[") != 0) {
+        size_t j = i + 2;
+        if (in.compare(i, 2, "\033[") == 0) {
+            while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && !(in[j] >= 0x40 && in[j] <= 0x7e))
+                ++j;
+        }
+        if (in.compare(i, 2, "\033[") != 0 || j >= in.size() || static_cast<unsigned char>(in[j]) < 0x20) {
             out += in[i];
             continue;
         }
-        std::string controls, parameters;
-        const size_t j = readControlSequence(in, i, true, &controls, &parameters);
-        if (j >= in.size() || (in[j] != 'h' && in[j] != 'l')) {
-            out += in[i];
-            continue;
-        }
-        out += controls;
-        const std::string marker = parameters[0] == '?' ? "?" : "";
-        std::string rest = parameters.substr(marker.size()) + ";";
-        for (size_t at = 0, end; (end = rest.find(';', at)) != std::string::npos; at = end + 1) {
-            if (end > at)
-                out += "\033[" + marker + rest.substr(at, end - at) + in[j];
-        }
+        out += rewrite(in.substr(i + 2, j - i - 2), in[j]);
         i = j;
     }
     return out;
+}
+
+// Parameters of control sequences over 65535: we count them as 0; the reference keeps them
+// (up to its own limit). Sent as 0.
+std::string bigParametersAsZero(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        std::string out("\033[");
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (body[i] < '0' || body[i] > '9') {
+                out += body[i];
+                continue;
+            }
+            size_t end = i;
+            while (end < body.size() && body[end] >= '0' && body[end] <= '9')
+                ++end;
+            const size_t first = std::min(body.find_first_not_of('0', i), end);
+            const bool big = end - first > 5 || (end - first == 5 && body.compare(first, 5, "65535") > 0);
+            out += big ? std::string("0") : body.substr(i, end - i);
+            i = end - 1;
+        }
+        return out + final;
+    });
+}
+
+// Control sequences with more than 16 parameters (and sub-parameters): the reference writes
+// past the end of its table of them (its behaviour is undefined from there); we keep up to
+// 32. Dropped.
+std::string atMostSixteenParameters(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        const auto separators = std::count(body.begin(), body.end(), ';') + std::count(body.begin(), body.end(), ':');
+        return separators < 16 ? "\033[" + body + final : std::string();
+    });
+}
+
+// Set and reset mode with several parameters (CSI 2;4 h): we (as xterm) set every mode
+// named; the reference only the first. Sent as one sequence per mode.
+std::string oneModePerSequence(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        const std::string marker = body.compare(0, 1, "?") == 0 ? "?" : "";
+        std::string rest = body.substr(marker.size()) + ";";
+        if ((final != 'h' && final != 'l') || rest.find_first_not_of("0123456789;") != std::string::npos)
+            return "\033[" + body + final;
+        std::string out;
+        for (size_t at = 0, end; (end = rest.find(';', at)) != std::string::npos; at = end + 1) {
+            if (end > at)
+                out += "\033[" + marker + rest.substr(at, end - at) + final;
+        }
+        return out;
+    });
 }
 
 // A wide character that does not fit before the margin while auto-wrap is off: we (as xterm)
@@ -688,7 +653,7 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
         }
         if (in.compare(i, 2, "\033[") == 0) {
             std::string controls, parameters;
-            const size_t j = readControlSequence(in, i, false, &controls, &parameters);
+            const size_t j = readControlSequence(in, i, &controls, &parameters);
             const char final = j < in.size() ? in[j] : 0;
             if (final == 'P' || final == '@') {
                 pending += controls;
