@@ -202,13 +202,25 @@ std::string bigParametersAsZero(const std::string &in)
 
 // Control sequences with more than 16 parameters (and sub-parameters): the reference writes
 // past the end of its table of them (its behaviour is undefined from there); we keep up to
-// 32. Dropped.
+// 32. Dropped, also where something other than a final byte ends them.
 std::string atMostSixteenParameters(const std::string &in)
 {
-    return rewriteSequences(in, [](const std::string &body, char final) {
-        const auto separators = std::count(body.begin(), body.end(), ';') + std::count(body.begin(), body.end(), ':');
-        return separators < 16 ? "\033[" + body + final : std::string();
-    });
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        size_t j = i + 2;
+        int separators = 0;
+        if (in.compare(i, 2, "\033[") == 0) {
+            for (; j < in.size() && in[j] >= 0x20 && in[j] <= 0x3f; ++j)
+                separators += in[j] == ';' || in[j] == ':';
+        }
+        if (separators < 16) {
+            out += in[i];
+            continue;
+        }
+        i = j < in.size() && in[j] >= 0x40 && in[j] <= 0x7e ? j : j - 1;
+    }
+    return out;
 }
 
 // Set and reset mode with several parameters (CSI 2;4 h): we (as xterm) set every mode
