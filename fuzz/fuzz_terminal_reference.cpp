@@ -178,8 +178,9 @@ std::string rewriteSequences(const std::string &in, Rewrite rewrite)
 }
 
 // Parameters of control sequences over 65535: we count them as 0; the reference keeps them
-// (up to its own limit). Sent as 0.
-std::string bigParametersAsZero(const std::string &in)
+// (up to its own limit). Sent as 0. Leading zeros are dropped too (both read 047 as 47), so
+// that the reference is given mode 1047 for 47 however it is written.
+std::string plainParameters(const std::string &in)
 {
     return rewriteSequences(in, [](const std::string &body, char final) {
         std::string out("\033[");
@@ -193,7 +194,7 @@ std::string bigParametersAsZero(const std::string &in)
                 ++end;
             const size_t first = std::min(body.find_first_not_of('0', i), end);
             const bool big = end - first > 5 || (end - first == 5 && body.compare(first, 5, "65535") > 0);
-            out += big ? std::string("0") : body.substr(i, end - i);
+            out += big || first == end ? std::string("0") : body.substr(first, end - first);
             i = end - 1;
         }
         return out + final;
@@ -812,7 +813,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
-    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(bigParametersAsZero(controlsBeforeSequences(hoistControls(input)))))), rows), columns, rows, !raw);
+    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(plainParameters(controlsBeforeSequences(hoistControls(input)))))), rows), columns, rows, !raw);
     if (raw)
         bytes = referenceBytes = normal;
     else
