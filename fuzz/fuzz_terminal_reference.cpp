@@ -224,13 +224,14 @@ std::string atMostSixteenParameters(const std::string &in)
     return out;
 }
 
-// Set and reset mode with several parameters (CSI 2;4 h): we (as xterm) set every mode
-// named; the reference only the first. Sent as one sequence per mode.
+// Set and reset mode with several parameters (CSI 2;4 h, or 2:4 h): we (as xterm) set every
+// mode named; the reference only the first. Sent as one sequence per mode.
 std::string oneModePerSequence(const std::string &in)
 {
     return rewriteSequences(in, [](const std::string &body, char final) {
         const std::string marker = body.compare(0, 1, "?") == 0 ? "?" : "";
         std::string rest = body.substr(marker.size()) + ";";
+        std::replace(rest.begin(), rest.end(), ':', ';'); // we take sub-parameters as modes too
         if ((final != 'h' && final != 'l') || rest.find_first_not_of("0123456789;") != std::string::npos)
             return "\033[" + body + final;
         std::string out;

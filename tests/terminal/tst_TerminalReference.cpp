@@ -99,8 +99,8 @@
 // | or 1047 (not cleared)                  | (xterm)                               | something was kept)                |
 // | National replacement sets (ESC ( 4,    | the ASCII characters they name are    | not known: ASCII (the fuzzer       |
 // | 5, 6, 7, =, C, E, H, K, Q, R, Y, Z)    | replaced                              | designates ASCII instead)          |
-// | SM, RM with several modes (CSI 2;4 h)  | every mode set or reset (xterm)       | only the first (the fuzzer sends   |
-// |                                        |                                       | one mode per sequence)             |
+// | SM, RM with several modes (CSI 2;4 h,  | every mode set or reset (xterm)       | only the first (the fuzzer sends   |
+// | also CSI 2:4 h)                        |                                       | one mode per sequence)             |
 // | Full reset (ESC c)                     | the primary screen shown again, the   | the alternate screen, the saved    |
 // |                                        | saved cursor forgotten, reverse video | cursor and reverse video stay (the |
 // |                                        | of the screen ended (xterm)           | fuzzer leaves the alternate screen |
