@@ -124,9 +124,12 @@ void Cursor::moveTo(int column, int line)
 
 void Cursor::moveToLine(int line)
 {
+    // In origin mode the line counts from the top of the scrolling area and stays inside it,
+    // as for CUP.
     if (m_origin)
-        line += scrollTop();
-    setY(std::clamp(line, 0, m_height - 1));
+        setY(std::clamp(line + scrollTop(), scrollTop(), scrollBottom()));
+    else
+        setY(std::clamp(line, 0, m_height - 1));
 }
 
 void Cursor::moveToColumn(int column)

@@ -284,6 +284,7 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("noncharacters U+FFFE and U+FFFF") << QByteArray("\0337a\xef\xbf\xbf" "b\xef\xbf\xbe" "c") << QSize(10, 3);
     QTest::newRow("restore cursor with a wrap pending") << QByteArray("\0337aaaaaaaa\0337\0338ZZ") << QSize(4, 2);
     QTest::newRow("restore cursor after a wide character at the margin") << QByteArray("\0337ab\xe4\xb8\xad\0337\0338ZZ") << QSize(4, 2);
+    QTest::newRow("VPA in origin mode stays in the scrolling area") << QByteArray("\0337\033[;3r\033[?6h\033[23;23dx") << QSize(3, 6);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
