@@ -10,6 +10,7 @@
 #include "tests/terminal/ReferenceTerminal.h"
 
 #include "TerminalFuzzing.h"
+#include "terminal/CharacterSetCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -576,6 +577,8 @@ void repeats(const std::string &in, std::string *ours, std::string *reference)
 //    first): we (as xterm) blank the half left; the reference keeps it, and a later delete
 //    can bring a stray first half and a stray second half together as one character again.
 //    Dropped.
+//  - "_" in line graphics: a blank for us (as for DEC's terminals and xterm); the reference
+//    keeps "_". Sent as a space there.
 //  - a wide character written in insert mode: we (as xterm) insert two cells for it; the
 //    reference inserts one and writes the second half over the next character. Wide
 //    characters are dropped while insert mode is on (with a repeat of them).
@@ -612,6 +615,15 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
                         --i;
                     continue;
                 }
+            }
+        }
+        if (in[i] == '_') {
+            catchUp();
+            const CharacterSetCodec *codec = probe.cursor()->codec();
+            if (probe.parser().state() == Parser::PlainText && codec && codec->map('_') == ' ') {
+                out += ' ';
+                pending += ' ';
+                continue;
             }
         }
         if (in.compare(i, 2, "\033c") == 0) {

@@ -58,6 +58,7 @@
 // | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
 // | filled a row from column 0 (2 columns) |                                       | columns)                           |
 // | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
+// | Line graphics _                        | a blank (DEC, xterm)                  | _ (the fuzzer sends a space there) |
 // | SOS, PM, APC strings (ESC X, ESC ^,    | skipped up to their terminator        | a two-byte escape; the string is   |
 // | ESC _)                                 | (xterm)                               | shown (the fuzzer drops the start) |
 // | ASCII under line graphics right after  | translated (xterm)                    | not translated (the fuzzer gives   |
