@@ -148,7 +148,10 @@ std::string controlsBeforeSequences(const std::string &in)
             else
                 sequence += in[j];
         }
-        out += sequence;
+        // One cut off by the next ESC is abandoned by both: left out, so that it cannot join
+        // what follows once a later sequence is dropped.
+        if (j >= in.size() || in[j] != '\033')
+            out += sequence;
         i = j - 1; // the final byte (or what ended the sequence) goes on as any byte
     }
     return out;
