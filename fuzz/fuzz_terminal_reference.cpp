@@ -478,7 +478,8 @@ std::string returnAfterEdits(const std::string &in, int rows)
         if (j < in.size() && in[j] == 'r') {
             // A scrolling area of fewer than two rows: we (as xterm) refuse it, leaving the
             // area and the cursor as they were; the reference sets it. Dropped.
-            const std::string parameters = in.substr(i + 2, j - i - 2);
+            std::string parameters = in.substr(i + 2, j - i - 2);
+            std::replace(parameters.begin(), parameters.end(), ':', ';'); // we read sub-parameters as parameters
             if (parameters.find_first_not_of("0123456789;") == std::string::npos) {
                 const size_t semicolon = parameters.find(';');
                 const int top = std::max(1, std::atoi(parameters.substr(0, semicolon).c_str()));
