@@ -10,6 +10,7 @@
 #include "tests/terminal/ReferenceTerminal.h"
 
 #include "TerminalFuzzing.h"
+#include "terminal/CharacterSetCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,10 +35,16 @@ const int kDecModes[] = {1, 6, 7, 25, 47, 1047, 1048, 1049, 2004, 1000, 1002, 10
 // the character, as xterm does). Marks are covered by the recorded sessions and parser tests.
 std::string cleanText(const char *bytes, size_t size)
 {
+    static ReferenceTerminal widths(2, 10);
     const QVector<uint> text = QString::fromUtf8(bytes, int(size)).toUcs4();
     QVector<uint> kept;
     for (uint c : text) {
         if (CharacterWidth::of(c) == 0)
+            continue;
+        // Widths are the C library's; the reference has a table of its own, of an older
+        // Unicode, and gives unassigned code points in wide blocks two cells (the C library
+        // knows no width for them: we give one). Characters whose widths differ are left out.
+        if (c >= 0xa0 && widths.width(char32_t(c)) != CharacterWidth::of(c))
             continue;
         // C1 controls sent as UTF-8: we show nothing and do nothing; the reference drops the
         // character before them.
@@ -53,6 +60,37 @@ std::string cleanText(const char *bytes, size_t size)
 // after each of those sequences makes both agree again without hiding what they did.
 const char kRepeat = '\x01';
 const char kRepeatEnd = '\x02';
+
+// A control that both carry out (or, DEL, ignore) inside a sequence: not ESC, CAN or SUB, which
+// end it.
+bool innerControl(unsigned char c)
+{
+    return c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a);
+}
+
+// The control sequence starting at `at` (ESC [): its controls and its plain parameters (digits
+// and ";"), up to the first other byte, whose index is returned.
+size_t readControlSequence(const std::string &in, size_t at, std::string *controls, std::string *parameters)
+{
+    size_t j = at + 2;
+    for (; j < in.size(); ++j) {
+        const unsigned char c = static_cast<unsigned char>(in[j]);
+        if (innerControl(c))
+            *controls += in[j];
+        else if ((c >= '0' && c <= '9') || c == ';')
+            *parameters += in[j];
+        else
+            break;
+    }
+    return j;
+}
+
+// The count a cursor function takes from its first parameter (1 when absent or 0).
+int countOf(const std::string &parameters)
+{
+    const std::string first = parameters.substr(0, parameters.find(';'));
+    return first.size() > 5 ? 99999 : std::max(1, std::atoi(first.c_str()));
+}
 
 // Controls and characters beyond ASCII between ESC and the final byte of an escape sequence:
 // we (as DEC's parser) carry out the controls and ignore the rest; the reference places the
@@ -79,10 +117,134 @@ std::string hoistControls(const std::string &in)
                 break;
             ++j;
         }
-        out += sequence;
+        // An escape sequence cut off by the next ESC is abandoned by both; it is left out, so
+        // that it cannot join what follows once a later sequence is dropped below.
+        if (j >= in.size() || in[j] != '\033')
+            out += sequence;
         i = j - 1;
     }
     return out;
+}
+
+// Controls inside a control sequence are carried out by both as they come, before the
+// sequence: they are sent before it, so that the rules below see the sequence whole.
+std::string controlsBeforeSequences(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "\033[") != 0) {
+            out += in[i];
+            continue;
+        }
+        std::string sequence("\033[");
+        size_t j = i + 2;
+        for (; j < in.size(); ++j) {
+            const unsigned char c = static_cast<unsigned char>(in[j]);
+            if (innerControl(c))
+                out += in[j];
+            else if (c < 0x20 || (c >= 0x40 && c <= 0x7e))
+                break;
+            else
+                sequence += in[j];
+        }
+        // One cut off by the next ESC is abandoned by both: left out, so that it cannot join
+        // what follows once a later sequence is dropped.
+        if (j >= in.size() || in[j] != '\033')
+            out += sequence;
+        i = j - 1; // the final byte (or what ended the sequence) goes on as any byte
+    }
+    return out;
+}
+
+// Every whole control sequence of `in` (after controlsBeforeSequences(): ESC [, parameter
+// and intermediate bytes, final byte) replaced by what `rewrite` makes of its bytes between
+// ESC [ and the final, and the final; the rest, and sequences cut off, copied as they are.
+template<typename Rewrite>
+std::string rewriteSequences(const std::string &in, Rewrite rewrite)
+{
+    std::string out;
+    out.reserve(in.size() + 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        size_t j = i + 2;
+        if (in.compare(i, 2, "\033[") == 0) {
+            while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && !(in[j] >= 0x40 && in[j] <= 0x7e))
+                ++j;
+        }
+        if (in.compare(i, 2, "\033[") != 0 || j >= in.size() || static_cast<unsigned char>(in[j]) < 0x20) {
+            out += in[i];
+            continue;
+        }
+        out += rewrite(in.substr(i + 2, j - i - 2), in[j]);
+        i = j;
+    }
+    return out;
+}
+
+// Parameters of control sequences over 65535: we count them as 0; the reference keeps them
+// (up to its own limit). Sent as 0. Leading zeros are dropped too (both read 047 as 47), so
+// that the reference is given mode 1047 for 47 however it is written.
+std::string plainParameters(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        std::string out("\033[");
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (body[i] < '0' || body[i] > '9') {
+                out += body[i];
+                continue;
+            }
+            size_t end = i;
+            while (end < body.size() && body[end] >= '0' && body[end] <= '9')
+                ++end;
+            const size_t first = std::min(body.find_first_not_of('0', i), end);
+            const bool big = end - first > 5 || (end - first == 5 && body.compare(first, 5, "65535") > 0);
+            out += big || first == end ? std::string("0") : body.substr(first, end - first);
+            i = end - 1;
+        }
+        return out + final;
+    });
+}
+
+// Control sequences with more than 16 parameters (and sub-parameters): the reference writes
+// past the end of its table of them (its behaviour is undefined from there); we keep up to
+// 32. Dropped, also where something other than a final byte ends them.
+std::string atMostSixteenParameters(const std::string &in)
+{
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        size_t j = i + 2;
+        int separators = 0;
+        if (in.compare(i, 2, "\033[") == 0) {
+            for (; j < in.size() && in[j] >= 0x20 && in[j] <= 0x3f; ++j)
+                separators += in[j] == ';' || in[j] == ':';
+        }
+        if (separators < 16) {
+            out += in[i];
+            continue;
+        }
+        i = j < in.size() && in[j] >= 0x40 && in[j] <= 0x7e ? j : j - 1;
+    }
+    return out;
+}
+
+// Set and reset mode with several parameters (CSI 2;4 h, or 2:4 h): we (as xterm) set every
+// mode named; the reference only the first. Sent as one sequence per mode.
+std::string oneModePerSequence(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        const std::string marker = body.compare(0, 1, "?") == 0 ? "?" : "";
+        std::string rest = body.substr(marker.size()) + ";";
+        std::replace(rest.begin(), rest.end(), ':', ';'); // we take sub-parameters as modes too
+        if ((final != 'h' && final != 'l') || rest.find_first_not_of("0123456789;") != std::string::npos)
+            return "\033[" + body + final;
+        std::string out;
+        for (size_t at = 0, end; (end = rest.find(';', at)) != std::string::npos; at = end + 1) {
+            if (end > at)
+                out += "\033[" + marker + rest.substr(at, end - at) + final;
+        }
+        return out;
+    });
 }
 
 // A wide character that does not fit before the margin while auto-wrap is off: we (as xterm)
@@ -144,6 +306,10 @@ std::string returnAfterEdits(const std::string &in, int rows)
                 if (c >= 0x20)
                     out += in[j];
             }
+            // An ESC that starts another sequence ends the string for both: an explicit
+            // terminator, so that the string stays ended when that sequence is dropped below.
+            if (j + 1 < in.size() && in[j] == '\033' && in[j + 1] != '\\')
+                out += "\033\\";
             i = j - 1; // the terminator goes on as any byte
             continue;
         }
@@ -159,7 +325,7 @@ std::string returnAfterEdits(const std::string &in, int rows)
                 const unsigned char c = static_cast<unsigned char>(in[j]);
                 if (c >= 0x20 && c <= 0x2f)
                     intermediate = true;
-                else if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a))
+                else if (innerControl(c))
                     controls += in[j];
                 else if (c < 0x80) // bytes from 0x80 on are ignored inside by both
                     break;
@@ -201,6 +367,21 @@ std::string returnAfterEdits(const std::string &in, int rows)
             ++i;
             continue;
         }
+        if (in[i] == '\033' && i + 2 < in.size() && in[i + 1] && std::strchr("()*+", in[i + 1]) && in[i + 2]
+            && std::strchr("45C6E7H=KQRYZ", in[i + 2])) {
+            // National replacement sets but the British one: we replace the ASCII characters
+            // they name; the reference does not know them and keeps ASCII. Both are given
+            // ASCII in that slot.
+            out += in.substr(i, 2) + "B";
+            i += 2;
+            continue;
+        }
+        if (in.compare(i, 2, "\033l") == 0 || in.compare(i, 2, "\033m") == 0) {
+            // Memory lock and unlock: we (as xterm) keep the rows above the cursor out of the
+            // scrolling area, and give them back; the reference ignores both. Dropped.
+            ++i;
+            continue;
+        }
         if (in.compare(i, 3, "\033#8") == 0) {
             // DECALN: we fill with E in the default colours, the reference in the pen's. Dropped.
             i += 2;
@@ -222,7 +403,7 @@ std::string returnAfterEdits(const std::string &in, int rows)
         bool intermediate = false;
         while (j < in.size()) {
             const unsigned char c = static_cast<unsigned char>(in[j]);
-            if (c == 0x7f || (c < 0x20 && c != 0x1b && c != 0x18 && c != 0x1a)) {
+            if (innerControl(c)) {
                 ++j;
                 continue;
             }
@@ -232,6 +413,20 @@ std::string returnAfterEdits(const std::string &in, int rows)
             intermediate = intermediate || c < 0x30;
             first = false;
             ++j;
+        }
+        if (j < in.size() && in[j] == '\033') {
+            // A control sequence cut off by ESC is abandoned by both: left out (the controls
+            // inside it kept), for the reason given in hoistControls().
+            out.pop_back();
+            for (size_t k = i + 2; k < j; ++k) {
+                if (static_cast<unsigned char>(in[k]) < 0x20) {
+                    out += in[k];
+                    if (in[k] == '\n' || in[k] == '\v' || in[k] == '\f')
+                        out += '\r';
+                }
+            }
+            i = j - 1;
+            continue;
         }
         if (malformed) {
             // A private marker after the first parameter byte (controls before it do not
@@ -254,6 +449,18 @@ std::string returnAfterEdits(const std::string &in, int rows)
                 }
                 alternate = in[j] == 'h';
             }
+            // Save and restore cursor in their mode forms, as ESC 7 and ESC 8 above.
+            if (mode == "?1048" && alternate) {
+                out.pop_back();
+                i = j;
+                continue;
+            }
+            if ((mode == "?1048" || mode == "?1049") && in[j] == 'l') {
+                out.append(in, i + 1, j - i);
+                out += "\033(B\033)B\017";
+                i = j;
+                continue;
+            }
         }
         if (j < in.size() && in[j] == 'm') {
             // SGR 58 (underline colour): we take its colour arguments with it (and show no
@@ -271,7 +478,8 @@ std::string returnAfterEdits(const std::string &in, int rows)
         if (j < in.size() && in[j] == 'r') {
             // A scrolling area of fewer than two rows: we (as xterm) refuse it, leaving the
             // area and the cursor as they were; the reference sets it. Dropped.
-            const std::string parameters = in.substr(i + 2, j - i - 2);
+            std::string parameters = in.substr(i + 2, j - i - 2);
+            std::replace(parameters.begin(), parameters.end(), ':', ';'); // we read sub-parameters as parameters
             if (parameters.find_first_not_of("0123456789;") == std::string::npos) {
                 const size_t semicolon = parameters.find(';');
                 const int top = std::max(1, std::atoi(parameters.substr(0, semicolon).c_str()));
@@ -290,6 +498,13 @@ std::string returnAfterEdits(const std::string &in, int rows)
         if (region && j < in.size() && (in[j] == '@' || in[j] == 'P')) {
             // ICH and DCH on a line outside the scrolling area: we (as xterm) insert and
             // delete there too; the reference does nothing. Dropped once an area was set.
+            out.pop_back();
+            i = j;
+            continue;
+        }
+        if (j < in.size() && (in[j] == 'j' || in[j] == 'k')) {
+            // HPB and VPB (character and line position backward): not in the terminal type,
+            // ignored by us (as by xterm); the reference moves the cursor. Dropped.
             out.pop_back();
             i = j;
             continue;
@@ -339,6 +554,188 @@ void repeats(const std::string &in, std::string *ours, std::string *reference)
             *reference += character;
         i = end;
     }
+}
+
+// Differences that depend on the state of the screen, found by running the input so far
+// through a screen of our own:
+//  - cursor up and down (CUU, CPL; CUD, CNL, VPR) from inside the scrolling area stop at its
+//    margin for us, as for xterm; the reference goes on to the edge of the screen (unless
+//    origin mode is set). A move that would cross the margin is sent to both as a move to the
+//    line where it stops (VPA, and a carriage return for CNL and CPL).
+//  - the alternate screen shown without clearing it (47, 1047): we (as xterm) show what it
+//    kept from its last use; the reference's is blank each time. Where something was kept,
+//    both are given an erase of it (and a carriage return where a wrap is pending, which
+//    the erase ends for us only, see returnAfterEdits()).
+//  - full reset (ESC c) while the alternate screen shows: we (as xterm) show the primary
+//    screen again; the reference stays on the alternate one. Both leave it first.
+//    A full reset also forgets the saved cursor for us (restore then goes home); the
+//    reference keeps it. Both save the cursor right after the reset. And it ends reverse
+//    video of the screen for us; the reference keeps that too. Both end it first.
+//  - restore cursor (ESC 8, and with modes 1048 and 1049) where the cursor was saved with a
+//    wrap pending: we (as xterm) bring the pending wrap back; the reference keeps the one
+//    the cursor has when restored, if it stays in place. A pending wrap is ended before and
+//    after the restore by moving the cursor to where it stands (CUP).
+//    Restore also brings back origin mode for us (as xterm); the reference keeps the current
+//    mode. Where it changes, both are given the mode and then the cursor's place.
+//  - ICH and DCH that cut a wide character in two (at its second half, or DCH up to its
+//    first): we (as xterm) blank the half left; the reference keeps it, and a later delete
+//    can bring a stray first half and a stray second half together as one character again.
+//    Dropped.
+//  - "_" in line graphics: a blank for us (as for DEC's terminals and xterm); the reference
+//    keeps "_". Sent as a space there.
+//  - a wide character written in insert mode: we (as xterm) insert two cells for it; the
+//    reference inserts one and writes the second half over the next character. Wide
+//    characters are dropped while insert mode is on (with a repeat of them).
+std::string followScreenState(const std::string &in, int columns, int rows, bool tokens)
+{
+    Screen probe;
+    probe.setWidth(columns);
+    probe.setHeight(rows);
+    std::string out, pending;
+    out.reserve(in.size() + 16);
+    auto catchUp = [&]() {
+        probe.parser().parse(pending.data(), pending.size());
+        pending.clear();
+    };
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (tokens && in[i] == kRepeat) {
+            const size_t end = in.find(kRepeatEnd, i);
+            out.append(in, i, end - i + 1);
+            pending += "\033[" + in.substr(i + 1, end - i - 1) + "b";
+            i = end;
+            continue;
+        }
+        const unsigned char lead = static_cast<unsigned char>(in[i]);
+        if (lead >= 0xe0 && lead < 0xf8 && i + (lead >= 0xf0 ? 4 : 3) <= in.size()) {
+            const size_t length = lead >= 0xf0 ? 4 : 3;
+            const QVector<uint> c = QString::fromUtf8(in.data() + i, int(length)).toUcs4();
+            if (c.size() == 1 && CharacterWidth::of(c[0]) == 2) {
+                catchUp();
+                if (probe.cursor()->insertMode()) {
+                    i += length;
+                    if (i < in.size() && in[i] == kRepeat && tokens)
+                        i = in.find(kRepeatEnd, i);
+                    else
+                        --i;
+                    continue;
+                }
+            }
+        }
+        if (in[i] == '_') {
+            catchUp();
+            const CharacterSetCodec *codec = probe.cursor()->codec();
+            if (probe.parser().state() == Parser::PlainText && codec && codec->map('_') == ' ') {
+                out += ' ';
+                pending += ' ';
+                continue;
+            }
+        }
+        if (in.compare(i, 2, "\033c") == 0) {
+            catchUp();
+            pending = probe.isAlternateScreen() ? "\033[?1047l" : "";
+            pending += probe.inverseVideo() ? "\033[?5l\033c\0337" : "\033c\0337";
+            out += pending;
+            ++i;
+            continue;
+        }
+        const size_t restore = in.compare(i, 2, "\0338") == 0 ? 2
+            : in.compare(i, 8, "\033[?1048l") == 0 || in.compare(i, 8, "\033[?1049l") == 0 ? 8 : 0;
+        if (restore) {
+            auto endWrap = [&](bool originBefore) {
+                catchUp();
+                const Cursor *cursor = probe.cursor();
+                const bool origin = cursor->originMode();
+                if (!cursor->wrapPending() && origin == originBefore)
+                    return;
+                const int row = cursor->line() + 1 - (origin ? cursor->scrollTop() : 0);
+                pending = origin == originBefore ? "" : origin ? "\033[?6h" : "\033[?6l";
+                pending += "\033[" + std::to_string(row) + ";" + std::to_string(cursor->column() + 1) + "H";
+                out += pending;
+            };
+            catchUp();
+            const bool origin = probe.cursor()->originMode();
+            endWrap(origin);
+            out.append(in, i, restore);
+            pending.append(in, i, restore);
+            endWrap(origin);
+            i += restore - 1;
+            continue;
+        }
+        const size_t show = in.compare(i, 6, "\033[?47h") == 0 ? 6 : in.compare(i, 8, "\033[?1047h") == 0 ? 8 : 0;
+        if (show)
+            catchUp();
+        if (show && !probe.isAlternateScreen()) {
+            out.append(in, i, show);
+            pending.append(in, i, show);
+            catchUp();
+            i += show - 1;
+            const ScreenComparison compared(probe);
+            bool kept = false;
+            for (int r = 0; r < rows && !kept && probe.isAlternateScreen(); ++r) {
+                for (int c = 0; c < columns && !kept; ++c)
+                    kept = !(compared.fromOurs(&probe.currentData()->row(r), c) == compared.blank());
+            }
+            if (kept) {
+                pending = probe.cursor()->wrapPending() ? "\033[2J\r" : "\033[2J";
+                out += pending;
+            }
+            continue;
+        }
+        if (in.compare(i, 2, "\033[") == 0) {
+            std::string controls, parameters;
+            const size_t j = readControlSequence(in, i, &controls, &parameters);
+            const char final = j < in.size() ? in[j] : 0;
+            if (final == 'P' || final == '@') {
+                pending += controls;
+                catchUp();
+                const Cursor *cursor = probe.cursor();
+                const Row &row = probe.currentData()->row(cursor->line());
+                auto tail = [&](int column) {
+                    return column >= 0 && column < int(row.cells.size()) && row.cells[size_t(column)].isWideTail();
+                };
+                const int n = countOf(parameters);
+                const int x = cursor->column();
+                if (tail(x) || (final == 'P' && x + n < columns && tail(x + n))) {
+                    out += controls;
+                    i = j;
+                    continue;
+                }
+                pending += "\033[" + parameters + final;
+                out.append(in, i, j + 1 - i);
+                i = j;
+                continue;
+            }
+            if (final && std::strchr("ABEFe", final)) {
+                pending += controls;
+                catchUp();
+                const Cursor *cursor = probe.cursor();
+                const int n = countOf(parameters);
+                const int y = cursor->line();
+                const int top = cursor->scrollTop();
+                const int bottom = cursor->scrollBottom();
+                const bool up = final == 'A' || final == 'F';
+                int stop = -1;
+                if (!cursor->originMode() && up && top > 0 && y >= top && y - n < top)
+                    stop = top;
+                else if (!cursor->originMode() && !up && bottom < rows - 1 && y <= bottom && y + n > bottom)
+                    stop = bottom;
+                // The controls inside have been run by the probe already.
+                std::string move = "\033[" + parameters + final;
+                if (stop >= 0) {
+                    move = "\033[" + std::to_string(stop + 1) + "d" + (final == 'E' || final == 'F' ? "\r" : "");
+                    out += controls + move;
+                } else {
+                    out.append(in, i, j + 1 - i);
+                }
+                pending += move;
+                i = j;
+                continue;
+            }
+        }
+        out += in[i];
+        pending += in[i];
+    }
+    return out;
 }
 
 // The reference stops translating ASCII through the designated set (line graphics) after a
@@ -433,10 +830,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
+    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(plainParameters(controlsBeforeSequences(hoistControls(input)))))), rows), columns, rows, !raw);
     if (raw)
-        bytes = referenceBytes = "\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows);
+        bytes = referenceBytes = normal;
     else
-        repeats("\0337" + returnAfterEdits(wideWithoutWrap(hoistControls(input)), rows), &bytes, &referenceBytes);
+        repeats(normal, &bytes, &referenceBytes);
     const size_t split = bytes.empty() ? 0 : data[3] % (bytes.size() + 1);
 
     Screen ours;
@@ -453,7 +851,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fprintf(stderr, "%dx%d input:", columns, rows);
         for (unsigned char c : bytes)
             std::fprintf(stderr, c >= 0x20 && c < 0x7f && c != '\\' ? "%c" : "\\x%02x", c);
+        if (referenceBytes != bytes) {
+            std::fprintf(stderr, "\nreference input:");
+            for (unsigned char c : referenceBytes)
+                std::fprintf(stderr, c >= 0x20 && c < 0x7f && c != '\\' ? "%c" : "\\x%02x", c);
+        }
         std::fprintf(stderr, "\ndifference: %s\n", qPrintable(difference));
+        // Both screens as text, ours on the left (second halves of wide characters left out).
+        const ScreenComparison compared(ours);
+        for (int r = 0; r < rows; ++r) {
+            QString mine, theirs;
+            for (int c = 0; c < columns; ++c) {
+                const ComparedCell a = compared.fromOurs(&ours.currentData()->row(r), c);
+                mine += a.text == QLatin1String("<tail>") ? QString() : a.text.left(1);
+                const VTermScreenCell cell = reference.cell(r, c);
+                theirs += cell.chars[0] == uint32_t(-1) ? QString() : cell.chars[0] ? ScreenComparison::textOf(cell.chars, 1) : QStringLiteral(" ");
+            }
+            std::fprintf(stderr, "|%s|  |%s|\n", qPrintable(mine), qPrintable(theirs));
+        }
+        std::fprintf(stderr, "cursor: ours %d,%d reference %d,%d\n", ours.cursor()->column(), ours.cursor()->line(),
+                     reference.cursor().col, reference.cursor().row);
         std::abort();
     }
     return 0;

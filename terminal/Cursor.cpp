@@ -45,6 +45,7 @@ Cursor::SavedState Cursor::saveState() const
     SavedState state;
     state.x = m_x;
     state.y = m_y;
+    state.wrapPending = m_wrapPending;
     state.style = m_style;
     state.defaultStyle = false;
     state.origin = m_origin;
@@ -61,6 +62,8 @@ void Cursor::restoreState(const SavedState &state)
     m_shift = state.shift;
     setX(std::clamp(state.x, 0, m_width - 1));
     setY(std::clamp(state.y, 0, m_height - 1));
+    // The next character starts a new row, as it would have when the cursor was saved.
+    m_wrapPending = state.wrapPending && m_autoWrap;
 }
 
 ScreenData *Cursor::data() const
@@ -121,9 +124,12 @@ void Cursor::moveTo(int column, int line)
 
 void Cursor::moveToLine(int line)
 {
+    // In origin mode the line counts from the top of the scrolling area and stays inside it,
+    // as for CUP.
     if (m_origin)
-        line += scrollTop();
-    setY(std::clamp(line, 0, m_height - 1));
+        setY(std::clamp(line + scrollTop(), scrollTop(), scrollBottom()));
+    else
+        setY(std::clamp(line, 0, m_height - 1));
 }
 
 void Cursor::moveToColumn(int column)

@@ -23,13 +23,14 @@ class Cursor : public QObject
 public:
     explicit Cursor(Screen *screen);
 
-    // What save cursor (DECSC) keeps and restore cursor (DECRC) brings back: the position,
-    // the text style, origin mode and the character sets. Scrolling area, tab stops and the
-    // other modes are not part of it.
+    // What save cursor (DECSC) keeps and restore cursor (DECRC) brings back: the position
+    // (with a wrap pending at the margin), the text style, origin mode and the character sets.
+    // Scrolling area, tab stops and the other modes are not part of it.
     struct SavedState
     {
         int x = 0;
         int y = 0;
+        bool wrapPending = false;
         TextStyle style;
         bool defaultStyle = true;
         bool origin = false;

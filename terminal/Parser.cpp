@@ -120,10 +120,12 @@ void Parser::appendUtf8(unsigned char byte)
             m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
             if (--m_utf8Expected > 0)
                 return;
-            // Reject overlong forms, surrogates and values beyond Unicode.
+            // Reject overlong forms, surrogates, values beyond Unicode and the two
+            // noncharacters U+FFFE and U+FFFF (as xterm does).
             static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
             char32_t c = m_codePoint;
-            if (m_utf8Length > 4 || c < minimum[m_utf8Length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            if (m_utf8Length > 4 || c < minimum[m_utf8Length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)
+                || c == 0xFFFE || c == 0xFFFF)
                 c = kReplacement;
             // C1 controls sent as UTF-8 end the text and are not shown.
             if (c >= 0x80 && c < 0xA0) {

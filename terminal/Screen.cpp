@@ -111,8 +111,10 @@ void Screen::setWidth(int newWidth)
     if (alternate)
         m_primaryPosition = primaryAfter;
     m_cursor->resized(newWidth, height(), alternate ? alternateAfter : primaryAfter);
-    for (Cursor::SavedState &saved : m_saved)
+    for (Cursor::SavedState &saved : m_saved) {
         saved.x = std::min(saved.x, newWidth - 1);
+        saved.wrapPending = false; // the margin it waited at has moved
+    }
     if (m_pty && m_pty->isStarted())
         m_pty->setWidth(newWidth, newWidth * 10);
     emit widthChanged();

@@ -165,6 +165,11 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("CUU CUD CUF CUB") << QByteArray("\033[3;3H\033[2A\033[1B\033[4C\033[2Dx") << QStringList{"", "    x"}
                                      << QPoint(5, 1) << QString() << QByteArray();
     QTest::newRow("CUU stops at top") << QByteArray("\r\n\033[3Ax") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("CUU stops at the top margin") << QByteArray("\033[2;4r\033[3;3H\033[5Ax") << QStringList{"", "  x"} << QPoint(3, 1) << QString() << QByteArray();
+    QTest::newRow("CUU from above the area") << QByteArray("\033[3;4r\033[2;1H\033[5Ax") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("CUD stops at the bottom margin") << QByteArray("\033[2;4r\033[3;1H\033[5Bx") << QStringList{"", "", "", "x"} << QPoint(1, 3) << QString() << QByteArray();
+    QTest::newRow("CNL and CPL stop at the margins") << QByteArray("\033[2;4r\033[3;3H\033[5Ex\033[5Fy") << QStringList{"", "y", "", "x"} << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("VPR stops at the bottom margin") << QByteArray("\033[2;4r\033[3;3H\033[5ex") << QStringList{"", "", "", "  x"} << QPoint(3, 3) << QString() << QByteArray();
     QTest::newRow("CUF stops at margin") << QByteArray("\033[200Cx") << QStringList{"         x"} << QPoint(9, 0) << QString() << QByteArray();
     QTest::newRow("parameter over 65535 counts as 0") << QByteArray("\033[65536Cx") << QStringList{" x"} << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("CHA") << QByteArray("abc\033[2Gx") << QStringList{"axc"} << QPoint(2, 0) << QString() << QByteArray();

@@ -10,17 +10,23 @@
 // | Colours of erased cells                | default colours (no bce in the type)  | the current pen's colours          |
 // | Faint (SGR 2)                          | kept as an attribute                  | not kept: not compared             |
 // | Wide character cut in two by a write,  | the other half becomes a blank (in    | a stray half stays, and a narrow   |
-// | an erase, an insert or a delete        | the default colours, as erased cells) | character before it counts as wide |
+// | an erase, an insert or a delete        | the default colours, as erased cells) | character before it counts as wide;|
+// |                                        |                                       | a later delete can join two stray  |
+// |                                        |                                       | halves (the fuzzer sends no ICH,   |
+// |                                        |                                       | DCH that cuts one)                 |
 // | Combining marks per cell               | two                                   | five (only two compared)           |
 // | Width changes of the primary screen    | lines re-wrapped                      | lines cut (sessions keep lines     |
 // |                                        |                                       | shorter than the narrower width)   |
 // | Height changes while the alternate     | primary keeps its bottom rows around  | primary cut at the bottom; the     |
 // | screen shows                           | its own cursor (tst_TerminalScreen)   | sessions keep output above it      |
-// | Save cursor (ESC 7)                    | position, attributes, origin mode,    | position, attributes, cursor       |
-// |                                        | character sets; one slot per screen   | visibility; one slot (the fuzzer   |
-// |                                        |                                       | designates ASCII after a restore,  |
-// |                                        |                                       | and saves and restores only on the |
-// |                                        |                                       | primary screen)                    |
+// | Save cursor (ESC 7, CSI ? 1048 h,      | position and a pending wrap,          | position, attributes, cursor       |
+// | CSI ? 1049 h)                          | attributes, origin mode, character    | visibility; one slot; a restore in |
+// |                                        | sets; one slot per screen (xterm)     | place keeps the current pending    |
+// |                                        |                                       | wrap (the fuzzer designates ASCII  |
+// |                                        |                                       | after a restore, sets origin mode  |
+// |                                        |                                       | as ours, ends a pending wrap       |
+// |                                        |                                       | around it, and saves and restores  |
+// |                                        |                                       | only on the primary screen)        |
 // | Colon colour form with a colour space  | 48:2::r:g:b read as red, green, blue  | the empty colour space read as red |
 // | (48:2::r:g:b)                          | (tst_TerminalParser)                  | (the fuzzer sends 48:2:r:g:b)      |
 // | Broken UTF-8                           | one U+FFFD per broken sequence or     | sometimes fewer; the fuzzer sends  |
@@ -52,6 +58,7 @@
 // | CR right after a wide character that   | the pending wrap ends                 | still pending (the fuzzer uses 3+  |
 // | filled a row from column 0 (2 columns) |                                       | columns)                           |
 // | Line graphics y, z                     | U+2264, U+2265                        | U+2A7D, U+2A7E (compared as ours)  |
+// | Line graphics _                        | a blank (DEC, xterm)                  | _ (the fuzzer sends a space there) |
 // | SOS, PM, APC strings (ESC X, ESC ^,    | skipped up to their terminator        | a two-byte escape; the string is   |
 // | ESC _)                                 | (xterm)                               | shown (the fuzzer drops the start) |
 // | ASCII under line graphics right after  | translated (xterm)                    | not translated (the fuzzer gives   |
@@ -77,6 +84,34 @@
 // | SGR 58 (underline colour)              | its colour arguments taken with it    | 58 alone, its arguments read as    |
 // |                                        |                                       | attributes (the fuzzer drops 58)   |
 // | One-row screens                        | scrolled lines go to the scrollback   | dropped (the fuzzer uses 2+ rows)  |
+// | Character widths                       | the C library's wcwidth; unassigned   | a table of its own, older: newer   |
+// |                                        | code points (no width) one cell       | emoji one cell, unassigned code    |
+// |                                        |                                       | points in wide blocks two (the     |
+// |                                        |                                       | fuzzer sends neither)              |
+// | CUU, CUD, CNL, CPL, VPR from inside    | stop at the margin (xterm,            | go on to the edge of the screen    |
+// | the scrolling area                     | tst_TerminalParser)                   | (the fuzzer sends a move that      |
+// |                                        |                                       | crosses a margin as VPA)           |
+// | Wide character in insert mode          | two cells inserted (xterm)            | one inserted, the second half over |
+// |                                        |                                       | the next character (the fuzzer     |
+// |                                        |                                       | sends none in insert mode)         |
+// | Memory lock, unlock (ESC l, ESC m)     | rows above the cursor kept out of the | ignored (dropped by the fuzzer)    |
+// |                                        | scrolling area (xterm)                |                                    |
+// | Alternate screen shown again with 47   | what it kept from its last use        | blank (the fuzzer erases it where  |
+// | or 1047 (not cleared)                  | (xterm)                               | something was kept)                |
+// | National replacement sets (ESC ( 4,    | the ASCII characters they name are    | not known: ASCII (the fuzzer       |
+// | 5, 6, 7, =, C, E, H, K, Q, R, Y, Z)    | replaced                              | designates ASCII instead)          |
+// | SM, RM with several modes (CSI 2;4 h,  | every mode set or reset (xterm)       | only the first (the fuzzer sends   |
+// | also CSI 2:4 h)                        |                                       | one mode per sequence)             |
+// | Full reset (ESC c)                     | the primary screen shown again, the   | the alternate screen, the saved    |
+// |                                        | saved cursor forgotten, reverse video | cursor and reverse video stay (the |
+// |                                        | of the screen ended (xterm)           | fuzzer leaves the alternate screen |
+// |                                        |                                       | and reverse video first and saves  |
+// |                                        |                                       | the cursor after it)               |
+// | Parameters over 65535                  | count as 0 (tst_TerminalParser)       | kept (the fuzzer sends 0)          |
+// | More than 16 parameters (and           | up to 32 kept                         | written past the end of its table: |
+// | sub-parameters) in a control sequence  |                                       | undefined (dropped by the fuzzer)  |
+// | HPB, VPB (CSI j, CSI k)                | ignored (not in the terminal type,    | cursor moved back, up (dropped by  |
+// |                                        | nor in xterm)                         | the fuzzer)                        |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
 #include "tests/support/TestEnvironment.h"
@@ -247,6 +282,10 @@ void tst_TerminalReference::fuzzedInput_data()
                                                                   "\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96") << QSize(16, 12);
     QTest::newRow("rapid blink") << QByteArray("\0337\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\033D00\033[6;6maa") << QSize(13, 3);
     QTest::newRow("reverse video of the screen") << QByteArray("\0337\033[?5hab\033[7mc\033[?5ld\033[?5h") << QSize(10, 3);
+    QTest::newRow("noncharacters U+FFFE and U+FFFF") << QByteArray("\0337a\xef\xbf\xbf" "b\xef\xbf\xbe" "c") << QSize(10, 3);
+    QTest::newRow("restore cursor with a wrap pending") << QByteArray("\0337aaaaaaaa\0337\0338ZZ") << QSize(4, 2);
+    QTest::newRow("restore cursor after a wide character at the margin") << QByteArray("\0337ab\xe4\xb8\xad\0337\0338ZZ") << QSize(4, 2);
+    QTest::newRow("VPA in origin mode stays in the scrolling area") << QByteArray("\0337\033[;3r\033[?6h\033[23;23dx") << QSize(3, 6);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 

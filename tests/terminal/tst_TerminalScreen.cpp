@@ -32,6 +32,8 @@ private slots:
     void selectionFollowsScrollback();
     void selectionIsDisabledByChange();
     void widthChangeRewraps();
+    void restoredWrap_data();
+    void restoredWrap();
     void heightChange_data();
     void heightChange();
     void sizeNeverBelowOne();
@@ -242,6 +244,26 @@ void tst_TerminalScreen::widthChangeRewraps()
     const std::vector<int> stops = wide.screen.cursor()->tabStops();
     QCOMPARE(std::vector<int>(stops.end() - 3, stops.end()), (std::vector<int>{80, 88, 96}));
     QCOMPARE(int(stops.size()), 13);
+}
+
+void tst_TerminalScreen::restoredWrap_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("same width: the next character starts a new row") << 4 << QStringList{"abcd", "x", ""};
+    QTest::newRow("wider: the margin it waited at is gone") << 6 << QStringList{"abcx", "", ""};
+}
+
+void tst_TerminalScreen::restoredWrap()
+{
+    // Saved with a wrap pending at the margin (ESC 7), moved away, restored (ESC 8).
+    QFETCH(int, width);
+    QFETCH(QStringList, rows);
+    TerminalFixture t(4, 3);
+    t.feed("abcd7[3;1H");
+    t.screen.setWidth(width);
+    t.feed("8x");
+    QCOMPARE(t.rows(), rows);
 }
 
 void tst_TerminalScreen::heightChange_data()
