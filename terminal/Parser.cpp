@@ -844,8 +844,10 @@ void Parser::selectGraphicRendition()
                 if (!grouped)
                     next = std::min(count, first + 3);
             } else if (!grouped) {
-                qCDebug(lcTermParser) << "Unknown SGR" << value;
-                next = count;
+                // An unknown form takes only its own number with it (xterm): what follows
+                // is read as attributes again.
+                qCDebug(lcTermParser) << "Unknown SGR" << value << form;
+                next = std::min(count, k + 1);
             }
             if (valid && value == 38)
                 cursor->setForeground(color);
@@ -866,7 +868,11 @@ void Parser::selectGraphicRendition()
                 qCDebug(lcTermParser) << "Unknown SGR" << value;
             break;
         }
+        // Sub-parameters of the last value taken (a colour channel "3:" in the older form)
+        // belong to it: never a value of their own.
         i = next;
+        while (i < count && isSubParameter(i))
+            ++i;
     }
 }
 
