@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,41 @@ std::string plainParameters(const std::string &in)
             i = end - 1;
         }
         return out + final;
+    });
+}
+
+// Extended colours (38, 48) with an index beyond the 256 (38;5;300): we (as xterm) ignore
+// them; the reference takes the index modulo 256. With an empty value among red, green and
+// blue or as the index (48;2;0;2;m): we read 0; the reference 255. SGR sequences with either
+// (with any separator) are dropped, as are those with an underline of an empty style (4:).
+std::string renditionsReadAlike(const std::string &in)
+{
+    return rewriteSequences(in, [](const std::string &body, char final) {
+        if (final != 'm')
+            return "\033[" + body + final;
+        std::vector<long> values; // -1 for an empty value
+        for (size_t at = 0; at <= body.size();) {
+            const size_t end = std::min(body.find_first_of(";:", at), body.size());
+            const std::string value = body.substr(at, end - at);
+            const bool number = value.find_first_not_of("0123456789") == std::string::npos && value.size() < 9;
+            values.push_back(value.empty() ? -1 : number ? std::atol(value.c_str()) : 0);
+            at = end + 1;
+        }
+        // Underline with an empty style (4:): we read style 0, no underline; the reference a
+        // single underline.
+        const std::string groups = ";" + body + ";";
+        if (groups.find(";4:;") != std::string::npos || groups.find(";4::") != std::string::npos)
+            return std::string();
+        for (size_t k = 0; k + 1 < values.size(); ++k) {
+            if (values[k] != 38 && values[k] != 48)
+                continue;
+            const size_t arguments = values[k + 1] == 5 ? 1 : values[k + 1] == 2 ? 3 : 0;
+            for (size_t a = k + 2; a < std::min(values.size(), k + 2 + arguments); ++a) {
+                if (values[a] < 0 || (arguments == 1 && values[a] > 255))
+                    return std::string();
+            }
+        }
+        return "\033[" + body + final;
     });
 }
 
@@ -502,6 +538,17 @@ std::string returnAfterEdits(const std::string &in, int rows)
             i = j;
             continue;
         }
+        if (j < in.size() && in[j] == 'g') {
+            // TBC 5 (all tab stops, in ECMA-48): we (as xterm) know only 0 and 3 and ignore
+            // it; the reference clears every tab stop. Dropped.
+            std::string parameters = in.substr(i + 2, j - i - 2);
+            parameters.erase(std::remove_if(parameters.begin(), parameters.end(), innerControl), parameters.end());
+            if (parameters.substr(0, parameters.find_first_of(";:")) == "5") {
+                out.pop_back();
+                i = j;
+                continue;
+            }
+        }
         if (j < in.size() && (in[j] == 'j' || in[j] == 'k')) {
             // HPB and VPB (character and line position backward): not in the terminal type,
             // ignored by us (as by xterm); the reference moves the cursor. Dropped.
@@ -611,7 +658,9 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
             const QVector<uint> c = QString::fromUtf8(in.data() + i, int(length)).toUcs4();
             if (c.size() == 1 && CharacterWidth::of(c[0]) == 2) {
                 catchUp();
-                if (probe.cursor()->insertMode()) {
+                // Inside a sequence it is not shown by either (it abandons the sequence): kept,
+                // so that the sequence is not joined to what follows.
+                if (probe.cursor()->insertMode() && probe.parser().state() == Parser::PlainText) {
                     i += length;
                     if (i < in.size() && in[i] == kRepeat && tokens)
                         i = in.find(kRepeatEnd, i);
@@ -830,7 +879,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
-    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(plainParameters(controlsBeforeSequences(hoistControls(input)))))), rows), columns, rows, !raw);
+    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(renditionsReadAlike(plainParameters(controlsBeforeSequences(hoistControls(input))))))), rows), columns, rows, !raw);
     if (raw)
         bytes = referenceBytes = normal;
     else

@@ -107,11 +107,17 @@
 // |                                        | of the screen ended (xterm)           | fuzzer leaves the alternate screen |
 // |                                        |                                       | and reverse video first and saves  |
 // |                                        |                                       | the cursor after it)               |
+// | Indexed colour beyond 255 (38;5;300)   | ignored (xterm, tst_TerminalParser)   | the index modulo 256 (the fuzzer   |
+// |                                        |                                       | drops such SGR sequences)          |
+// | Empty colour value (48;2;0;2;m)        | read as 0                             | read as 255 (dropped by the fuzzer)|
+// | Underline of an empty style (4:)       | style 0: no underline                 | single (dropped by the fuzzer)     |
 // | Parameters over 65535                  | count as 0 (tst_TerminalParser)       | kept (the fuzzer sends 0)          |
 // | More than 16 parameters (and           | up to 32 kept                         | written past the end of its table: |
 // | sub-parameters) in a control sequence  |                                       | undefined (dropped by the fuzzer)  |
 // | HPB, VPB (CSI j, CSI k)                | ignored (not in the terminal type,    | cursor moved back, up (dropped by  |
 // |                                        | nor in xterm)                         | the fuzzer)                        |
+// | TBC 5 (CSI 5 g)                        | ignored (xterm: only 0 and 3)         | every tab stop cleared (dropped by |
+// |                                        |                                       | the fuzzer)                        |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
 #include "tests/support/TestEnvironment.h"
@@ -286,6 +292,8 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("restore cursor with a wrap pending") << QByteArray("\0337aaaaaaaa\0337\0338ZZ") << QSize(4, 2);
     QTest::newRow("restore cursor after a wide character at the margin") << QByteArray("\0337ab\xe4\xb8\xad\0337\0338ZZ") << QSize(4, 2);
     QTest::newRow("VPA in origin mode stays in the scrolling area") << QByteArray("\0337\033[;3r\033[?6h\033[23;23dx") << QSize(3, 6);
+    QTest::newRow("extended colour of an unknown form") << QByteArray("\0337\033[48;28;5;202mx\033[38;7;1my") << QSize(10, 3);
+    QTest::newRow("sub-parameter after a colour channel") << QByteArray("\0337\033[48;2;1;2;3:my\033[38;5;4:1;1mz") << QSize(10, 3);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
