@@ -228,10 +228,15 @@ std::string renditionsReadAlike(const std::string &in)
         const std::string groups = ";" + body + ";";
         if (groups.find(";4:;") != std::string::npos || groups.find(";4::") != std::string::npos)
             return std::string();
-        for (size_t k = 0; k + 1 < values.size(); ++k) {
+        for (size_t k = 0; k < values.size(); ++k) {
             if (values[k] != 38 && values[k] != 48)
                 continue;
+            // Without its form or its values the reference reads those of an earlier sequence.
+            if (k + 1 == values.size())
+                return std::string();
             const size_t arguments = values[k + 1] == 5 ? 1 : values[k + 1] == 2 ? 3 : 0;
+            if (k + 2 + arguments > values.size())
+                return std::string();
             for (size_t a = k + 2; a < std::min(values.size(), k + 2 + arguments); ++a) {
                 if (values[a] < 0 || (arguments == 1 && values[a] > 255))
                     return std::string();

@@ -110,6 +110,8 @@
 // | Indexed colour beyond 255 (38;5;300)   | ignored (xterm, tst_TerminalParser)   | the index modulo 256 (the fuzzer   |
 // |                                        |                                       | drops such SGR sequences)          |
 // | Empty colour value (48;2;0;2;m)        | read as 0                             | read as 255 (dropped by the fuzzer)|
+// | Extended colour missing its form or    | ignored                               | values of an earlier sequence read |
+// | values (CSI 48 m, 38;5 m)              |                                       | (dropped by the fuzzer)            |
 // | Underline of an empty style (4:)       | style 0: no underline                 | single (dropped by the fuzzer)     |
 // | Parameters over 65535                  | count as 0 (tst_TerminalParser)       | kept (the fuzzer sends 0)          |
 // | More than 16 parameters (and           | up to 32 kept                         | written past the end of its table: |
