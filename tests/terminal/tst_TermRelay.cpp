@@ -268,7 +268,10 @@ void tst_TermRelay::shellExitEndsRelay()
 {
     Relay relay;
     QVERIFY(relay.start({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("printf hello; exit 3")}));
-    QCOMPARE(relay.exitCode(), 0);
+    QFile log(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarnholt/tarnholt-pty-host.log"));
+    const int code = relay.exitCode();
+    log.open(QIODevice::ReadOnly);
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("exit code %1, log:\n%2").arg(code).arg(QString::fromUtf8(log.readAll()))));
     QTRY_VERIFY_WITH_TIMEOUT(relay.output.contains("hello"), 3000);
 }
 
