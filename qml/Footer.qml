@@ -39,6 +39,8 @@ Rectangle {
             wanted = component.createObject(terminalArea)
             if (!wanted)
                 return
+            // Laid out before the shell starts, so the shell learns its real size first.
+            wanted.anchors.fill = terminalArea
             if (typeof wanted.start === "function" && repositoryModel.repository)
                 wanted.start(repositoryModel.repository.path)
             repositoryModel.terminal = wanted

@@ -17,9 +17,16 @@ Term.TerminalScreen {
 
     TextMetrics { id: metrics; font: root.font; text: "B" }
 
+    // An item without room for a cell (not laid out yet, or folded away) keeps the size it
+    // has: a shell told its terminal is one cell wide lays out its prompt for that, and may
+    // not draw it again when the real size follows.
     function updateSize() {
-        screen.width = Math.floor(width / fontWidth)
-        screen.height = Math.floor(height / fontHeight)
+        var columns = Math.floor(width / fontWidth)
+        var lines = Math.floor(height / fontHeight)
+        if (columns < 1 || lines < 1)
+            return
+        screen.width = columns
+        screen.height = lines
     }
     onWidthChanged: updateSize()
     onHeightChanged: updateSize()

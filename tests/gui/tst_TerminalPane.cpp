@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
 #include "models/RepositoryModel.h"
+#include "terminal/Cursor.h"
 #include "terminal/PTYHost.h"
 #include "terminal/Screen.h"
 #include "terminal/ScreenData.h"
@@ -15,6 +16,7 @@
 #include "tests/support/WarningGuard.h"
 
 #include <QClipboard>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,6 +47,9 @@ private slots:
 
 private:
     bool start(bool footerOpen, const QStringList &more = QStringList());
+    // Waits for the terminal to have the keyboard and the shell's prompt; tells what it saw
+    // when it does not come.
+    bool shellReady();
     QQuickWindow *window() const { return m_bootstrap->window(); }
     AppState *state() const { return m_bootstrap->state(); }
     TerminalScreen *terminal() const
@@ -91,9 +96,10 @@ void TestTerminalPane::cleanup()
         m_bootstrap = nullptr;
     }
     m_repo.reset();
-    QCOMPARE(m_guard->warnings(), QStringList());
+    const QStringList warnings = m_guard->warnings();
     delete m_guard;
     m_guard = nullptr;
+    QCOMPARE(warnings, QStringList());
 }
 
 bool TestTerminalPane::start(bool footerOpen, const QStringList &more)
@@ -124,11 +130,26 @@ bool TestTerminalPane::start(bool footerOpen, const QStringList &more)
     window()->requestActivate();
     if (!QTest::qWaitForWindowActive(window()))
         return false;
-    if (!footerOpen)
-        return true;
+    return !footerOpen || shellReady();
+}
+
+bool TestTerminalPane::shellReady()
+{
     QTest::qWaitFor([this] { return terminal() && terminal()->hasActiveFocus(); }, kWait);
     QTest::qWaitFor([this] { return showsRow(QStringLiteral("$")); }, kWait);
-    return terminal() && terminal()->hasActiveFocus() && showsRow(QStringLiteral("$"));
+    if (terminal() && terminal()->hasActiveFocus() && showsRow(QStringLiteral("$")))
+        return true;
+    QQuickItem *focused = window()->activeFocusItem();
+    QFile log(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarnholt/tarnholt-pty-host.log"));
+    log.open(QIODevice::ReadOnly);
+    qWarning().noquote() << "no shell prompt; keyboard at" << (focused ? testsupport::describe(focused) : QString())
+                         << "screen" << (terminal() ? QStringLiteral("%1x%2, cursor %3,%4")
+                                                         .arg(terminal()->screen()->width()).arg(terminal()->screen()->height())
+                                                         .arg(terminal()->screen()->cursor()->column())
+                                                         .arg(terminal()->screen()->cursor()->line())
+                                                   : QStringLiteral("none"))
+                         << "rows" << rows() << "relay log:" << log.readAll();
+    return false;
 }
 
 QStringList TestTerminalPane::rows() const
@@ -185,8 +206,7 @@ void TestTerminalPane::opensFromFooterAndShortcut()
     // The status line opens the terminal of the selected repository, with the focus in it.
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::findItem(window(), QStringLiteral("footer"))->property("canToggle").toBool(), kWait);
     QVERIFY(testsupport::clickItem(window(), QStringLiteral("terminalToggleArea")));
-    QTRY_VERIFY_WITH_TIMEOUT(terminal() && terminal()->hasActiveFocus(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(showsRow(QStringLiteral("$")), kWait);
+    QVERIFY(shellReady());
     TerminalScreen *first = terminal();
     QVERIFY(window()->property("footerOpen").toBool());
     // The shortcut closes it from inside (the keyboard goes back to the window) ...
@@ -338,8 +358,8 @@ void TestTerminalPane::followsTheSelectedRepository()
     QVERIFY(otherIndex.isValid());
     state()->onRepositoryItemSelected(QVariant::fromValue(otherIndex));
     // Another shell, in the other repository, with the keyboard; the first one keeps running.
-    QTRY_VERIFY_WITH_TIMEOUT(terminal() && terminal() != first && terminal()->hasActiveFocus(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(showsRow(QStringLiteral("$")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(terminal() && terminal() != first, kWait);
+    QVERIFY(shellReady());
     run(QStringLiteral("pwd"));
     QTRY_VERIFY_WITH_TIMEOUT(showsRow(other.path()), kWait);
     QVERIFY(!first->isVisible());

@@ -13,6 +13,12 @@ QtMessageHandler g_chained = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // A guard left installed by a test that failed before removing it can be chained behind a
+    // handler that chains back to it: a message passes here once.
+    static thread_local bool collecting = false;
+    if (collecting)
+        return;
+    collecting = true;
     if (type == QtWarningMsg || type == QtCriticalMsg) {
         QMutexLocker lock(&g_mutex);
         bool allowed = false;
@@ -23,6 +29,7 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
     }
     if (g_chained)
         g_chained(type, context, message);
+    collecting = false;
 }
 }
 
@@ -31,8 +38,10 @@ WarningGuard::WarningGuard()
     QMutexLocker lock(&g_mutex);
     g_warnings.clear();
     g_allowed.clear();
-    g_chained = qInstallMessageHandler(collect);
-    m_previous = reinterpret_cast<void *>(g_chained);
+    QtMessageHandler previous = qInstallMessageHandler(collect);
+    m_previous = reinterpret_cast<void *>(previous);
+    if (previous != collect)
+        g_chained = previous;
 }
 
 WarningGuard::~WarningGuard()

@@ -21,6 +21,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
@@ -76,6 +79,7 @@ private slots:
     void dragSelectsAndClickClears();
     void doubleAndTripleClick();
     void scrolledBackViewStaysPut();
+    void sizeComesFromTheLaidOutView();
 
 private:
     void type(const QString &text);
@@ -391,4 +395,30 @@ void tst_TerminalQml::scrolledBackViewStaysPut()
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalQml)
+void tst_TerminalQml::sizeComesFromTheLaidOutView()
+{
+    // A terminal made before it has its place (as the footer makes it): the screen, and so the
+    // shell, never hears of a size smaller than a cell of room; bash shown one column draws
+    // its prompt for that and may not draw it again once the real size follows.
+    QQmlComponent component(m_view->engine(), QUrl(QStringLiteral("qrc:/Screen.qml")));
+    std::unique_ptr<QObject> object(component.beginCreate(m_view->engine()->rootContext()));
+    auto *terminal = qobject_cast<TerminalScreen *>(object.get());
+    QVERIFY(terminal);
+    QList<QSize> sizes;
+    Screen *screen = terminal->screen();
+    const auto record = [&] { sizes << QSize(screen->width(), screen->height()); };
+    connect(screen, &Screen::widthChanged, this, record);
+    connect(screen, &Screen::heightChanged, this, record);
+    terminal->setParentItem(m_view->contentItem());
+    component.completeCreate();
+    terminal->start(testsupport::makeTempDir());
+    terminal->setSize(QSizeF(400, 300));
+    const QSize laidOut(int(400 / terminal->property("fontWidth").toReal()),
+                        int(300 / terminal->property("fontHeight").toReal()));
+    QCOMPARE(QSize(screen->width(), screen->height()), laidOut);
+    for (const QSize &size : qAsConst(sizes))
+        QVERIFY2(size.width() >= 2 && size.height() >= 2, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows(terminal).contains(QStringLiteral("$ ")), kWait);
+}
+
 #include "tst_TerminalQml.moc"

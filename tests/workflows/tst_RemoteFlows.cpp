@@ -176,6 +176,8 @@ void TestRemoteFlows::pushAndForceQuestion()
     QCOMPARE(m_window.text("pushTargets"), branch + " -> " + branch + " (all)");
     if (branch != QLatin1String("topic")) // nothing tracked yet, so nothing picked
         QVERIFY(testsupport::clickItem(window(), "pushRemote_origin"));
+    // The button takes a click once the view has read its remotes.
+    QTRY_VERIFY(testsupport::findItem(window(), "pushButton")->isEnabled());
     QVERIFY(testsupport::clickItem(window(), "pushButton"));
 
     if (!answer.isEmpty()) {
