@@ -102,6 +102,12 @@ GitExecutor::GitExecutor(GitEnvironment *environment, const QStringList &argumen
                         deliverFinished();
                 });
         connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            // git may end before it has read all it was given (a hook that rejects a commit
+            // whose message comes on its input); how it ended tells the result.
+            if (error == QProcess::WriteError) {
+                qInfo("GitExecutor: git did not read all of its input");
+                return;
+            }
             qCritical("GitExecutor::errorOccurred(%i)", int(error));
             // A git that never ran ends its reader all the same, as a failure, so whoever
             // waits for the reader goes on.

@@ -8,6 +8,7 @@
 #include "tests/git/ProcessProbe.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,6 +111,7 @@ private slots:
     void nullReaderStartsAndWaits();
     void nonZeroExitReportsCode();
     void writeFeedsStandardInput();
+    void inputGitDoesNotReadIsNoError();
     void missingWorkingDirectoryFailsToStart();
     void gitThatCannotRunEndsItsReader();
     void crashReportsMinusOne();
@@ -359,6 +361,22 @@ void tst_GitExecutor::writeFeedsStandardInput()
     QVERIFY(executor.write("hello\n"));
     QVERIFY(executor.waitForFinished(nullptr));
     QCOMPARE(reader.standardOutput(), QByteArray("ce013625030ba8dba906f756967f9e9ca394464a\n"));
+}
+
+void tst_GitExecutor::inputGitDoesNotReadIsNoError()
+{
+    // git ending before it has read its input (as a commit whose hook rejects it) is reported by
+    // its exit code alone, not as a failure of ours.
+    testsupport::WarningGuard guard;
+    PlainGitReader reader;
+    GitExecutor executor(EmptyEnvironment::instance(), {QStringLiteral("rev-parse"), QStringLiteral("--git-dir")},
+                         &reader);
+    QVERIFY(executor.start(testsupport::makeTempDir())); // not a repository: git ends at once
+    QVERIFY(executor.write(QByteArray(4 << 20, 'x')));
+    int code = -1;
+    QVERIFY(!executor.waitForFinished(&code));
+    QCOMPARE(code, 128);
+    QCOMPARE(guard.warnings(), QStringList());
 }
 
 void tst_GitExecutor::missingWorkingDirectoryFailsToStart()

@@ -177,8 +177,19 @@ void TestRemoteFlows::pushAndForceQuestion()
     if (branch != QLatin1String("topic")) // nothing tracked yet, so nothing picked
         QVERIFY(testsupport::clickItem(window(), "pushRemote_origin"));
     // The button takes a click once the view has read its remotes.
-    QTRY_VERIFY(testsupport::findItem(window(), "pushButton")->isEnabled());
-    QVERIFY(testsupport::clickItem(window(), "pushButton"));
+    QQuickItem *button = testsupport::findItem(window(), "pushButton");
+    QTRY_VERIFY(button->isEnabled());
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    // Who took the press, and whether the button still took clicks when it ended: said when
+    // the push does not happen.
+    QString pressed = testsupport::describe(window()->mouseGrabberItem());
+    for (QQuickItem *item = window()->mouseGrabberItem(); item && item->parentItem(); item = item->parentItem())
+        pressed += QStringLiteral(" < ") + testsupport::describe(item->parentItem());
+    const bool enabledAtRelease = button->isEnabled();
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    const QString click = QStringLiteral("press taken by %1; button enabled at release: %2")
+                              .arg(pressed, enabledAtRelease ? QStringLiteral("yes") : QStringLiteral("no"));
 
     if (!answer.isEmpty()) {
         QVERIFY(m_window.waitForBox());
@@ -199,7 +210,8 @@ void TestRemoteFlows::pushAndForceQuestion()
 
     const QByteArray now = revParse(origin.path(), "refs/heads/" + branch);
     const QByteArray wanted = expected == "theirs" ? theirs : expected == "old" ? old : ours;
-    QCOMPARE(now, wanted);
+    QVERIFY2(now == wanted, qPrintable(QStringLiteral("origin has %1, expected %2; %3")
+                                           .arg(QString::fromLatin1(now), QString::fromLatin1(wanted), click)));
     if (!fails) {
         QCOMPARE(state()->statusLine(), QStringLiteral("Finished pushing '%1' to 'origin/%1'").arg(branch));
         QCOMPARE(work.git({"rev-parse", "--abbrev-ref", branch + "@{upstream}"}).trimmed(),
