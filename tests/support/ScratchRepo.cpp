@@ -14,6 +14,11 @@ RunResult runGit(const QString &dir, const QStringList &args, const QByteArray &
 {
     QProcess process;
     process.setWorkingDirectory(dir);
+    // A test looks at the repository while the program may run git in it: a look must not
+    // take the index lock (git status refreshes the index when it can) from under that git.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("git"), args);
     RunResult result;
     if (!process.waitForStarted(30000))
