@@ -503,7 +503,16 @@ QObject *AppState::getQMLObject(const QString &name)
     QObject *root = roots.first();
     if (root->objectName() == name)
         return root;
-    return root->findChild<QObject *>(name, Qt::FindChildrenRecursively);
+    if (QObject *found = root->findChild<QObject *>(name, Qt::FindChildrenRecursively))
+        return found;
+    // Views and popups that the window makes on first use are made now.
+    QObject *content = root->findChild<QObject *>(QStringLiteral("windowContent"));
+    QObject *item = content ? content->property("item").value<QObject *>() : nullptr;
+    QVariant made;
+    if (!item || item->metaObject()->indexOfMethod("build(QVariant)") < 0
+        || !QMetaObject::invokeMethod(item, "build", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, name)))
+        return nullptr;
+    return made.value<QObject *>();
 }
 
 QObject *AppState::openQuestion(const QString &question, const std::function<QVariant(QObject *)> &open,

@@ -251,8 +251,15 @@ void Bootstrap::finishStart()
     d->ready = true;
     if (d->repositoryView)
         d->repositoryModel->restoreExpandedState(d->repositoryView);
-    if (d->iconHandler && d->iconHandler->isIdle())
-        d->iconHandler->start(0);
+    // The status scans start git for each repository in turn: from the next turn on, so the
+    // window is drawn with its views first.
+    if (d->iconHandler) {
+        QPointer<ProjectIconChangeHandler> handler = d->iconHandler;
+        QTimer::singleShot(0, handler, [this, handler] {
+            if (handler && d->started && handler->isIdle())
+                handler->start(0);
+        });
+    }
 }
 
 bool Bootstrap::isReady() const

@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -59,19 +61,44 @@ void rememberRepositories(int count)
     settings.endArray();
 }
 
+// Runs the event loop until `done` holds, looking every millisecond. (QTest::qWaitFor sleeps
+// 10 ms between its looks, which would count against work spread over several turns.)
+template<typename Predicate>
+bool waitUntil(Predicate done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return done();
+}
+
 // Waits until the window has put its first frame on the screen: exposed alone would stop
-// the clock before anything was drawn. Both sides stop it the same way.
+// the clock before anything was drawn. Both sides stop it the same way, at the report of
+// the frame, before anything the program queued for later runs.
 bool waitForFirstFrame(QQuickWindow *window)
 {
     if (!window)
         return false;
-    // Shared: with a render thread the report arrives queued, possibly after this returns.
-    auto swapped = std::make_shared<bool>(false);
-    const QMetaObject::Connection connection =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; });
-    const bool shown = QTest::qWaitFor([swapped] { return *swapped; }, 10000) && window->isExposed();
+    QEventLoop loop;
+    bool swapped = false;
+    // Offscreen and software rendering report on this thread, at once; a render thread's
+    // report arrives queued.
+    const QMetaObject::Connection connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
     QObject::disconnect(connection);
-    return shown;
+    return swapped && window->isExposed();
 }
 
 // Milliseconds from nothing to the first frame of a bare window.
@@ -104,7 +131,7 @@ ProgramTimes startProgram()
     if (!bootstrap.start() || !waitForFirstFrame(bootstrap.window()))
         return times;
     times.shown = timer.nsecsElapsed() / 1e6;
-    if (!QTest::qWaitFor([&bootstrap] { return bootstrap.isReady(); }, 60000))
+    if (!waitUntil([&bootstrap] { return bootstrap.isReady(); }, 60000))
         return times;
     times.ready = timer.nsecsElapsed() / 1e6;
     // Let the status scans of the list end before the next round starts.

@@ -1,7 +1,16 @@
 #include "models/PushModel.h"
 
+#include "git/GitEnvironment.h"
 #include "git/GitExecutor.h"
 #include "git/ReadConfig.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <git2.h>
 
 PushModel::PushModel(GitEnvironment *environment, QObject *parent)
     : QAbstractItemModel(parent)
@@ -11,12 +20,75 @@ PushModel::PushModel(GitEnvironment *environment, QObject *parent)
 
 PushModel::~PushModel() = default;
 
+QByteArray PushModel::sourceStamp(const QString &path, const QByteArray &branch) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = m_environment->environment().cbegin(); it != m_environment->environment().cend(); ++it)
+        environment.insert(it.key(), it.value());
+    QByteArray stamp = QFile::encodeName(path) + '\0' + branch + '\0';
+    QStringList files;
+    git_libgit2_init();
+    git_repository *repository = nullptr;
+    if (git_repository_open(&repository, QFile::encodeName(path).constData()) == 0) {
+        files << QFile::decodeName(git_repository_commondir(repository)) + QStringLiteral("config")
+              << QFile::decodeName(git_repository_path(repository)) + QStringLiteral("config.worktree");
+        git_repository_free(repository);
+    }
+    git_libgit2_shutdown();
+    if (files.isEmpty())
+        return QByteArray(); // nothing to compare: read
+    const QString home = environment.value(QStringLiteral("HOME"), QDir::homePath());
+    const QString xdg = environment.value(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    if (environment.contains(QStringLiteral("GIT_CONFIG_GLOBAL")))
+        files << environment.value(QStringLiteral("GIT_CONFIG_GLOBAL"));
+    else
+        files << home + QStringLiteral("/.gitconfig") << xdg + QStringLiteral("/git/config");
+    files << environment.value(QStringLiteral("GIT_CONFIG_SYSTEM"), QStringLiteral("/etc/gitconfig"));
+    for (const QString &file : qAsConst(files)) {
+        const QFileInfo info(file);
+        stamp += QFile::encodeName(file) + '\0';
+        if (info.exists())
+            stamp += QByteArray::number(info.size()) + ' '
+                     + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' '
+                     + QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch());
+        stamp += '\0';
+    }
+    // Configuration given in the environment reaches git too.
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QLatin1String("GIT_CONFIG")))
+            stamp += key.toUtf8() + '=' + environment.value(key).toUtf8() + '\0';
+    }
+    return stamp;
+}
+
+void PushModel::refreshRemotesList(const QString &path, const QByteArray &branch)
+{
+    if (m_executor)
+        return;
+    const QByteArray stamp = sourceStamp(path, branch);
+    if (stamp.isEmpty() || stamp != m_readStamp) {
+        getRemotesList(path, branch);
+        return;
+    }
+    for (int row = 0; row < m_remotes.size(); ++row) {
+        if (!m_remotes[row].selected)
+            continue;
+        m_remotes[row].selected = false;
+        const QModelIndex changed = index(row, 0);
+        emit dataChanged(changed, changed, {PushModelRoleSelected});
+    }
+    selectBranchRemote();
+    emit remotesListFinished();
+}
+
 void PushModel::getRemotesList(const QString &path, const QByteArray &branch)
 {
     if (m_executor)
         return;
     if (!m_remotes.isEmpty())
         clear();
+    // Taken before the reading: a change while git reads makes the next refresh read again.
+    m_readStamp = sourceStamp(path, branch);
     m_branch = branch;
     m_reader = new ReadConfig(this);
     m_executor = new GitExecutor(m_environment, ReadConfig::arguments(), m_reader, this);
@@ -26,12 +98,14 @@ void PushModel::getRemotesList(const QString &path, const QByteArray &branch)
     emit readingChanged();
     if (!m_executor->start(path)) {
         qCritical("Error: PushModel::getRemotesList(), failed to start git to retrieve remote list.");
+        m_readStamp.clear();
         endRead();
     }
 }
 
 void PushModel::clear()
 {
+    m_readStamp.clear();
     beginResetModel();
     m_branch.clear();
     m_branchRemotes.clear();
@@ -56,6 +130,12 @@ void PushModel::addDefaultRemote(QByteArray branch, QByteArray remote)
 
 void PushModel::updateRemotesListFinished()
 {
+    selectBranchRemote();
+    endRead();
+}
+
+void PushModel::selectBranchRemote()
+{
     const auto found = m_branchRemotes.constFind(m_branch);
     if (found != m_branchRemotes.constEnd()) {
         for (int row = 0; row < m_remotes.size(); ++row) {
@@ -68,7 +148,6 @@ void PushModel::updateRemotesListFinished()
         }
     }
     updateMultipleSelected();
-    endRead();
 }
 
 void PushModel::endRead()

@@ -45,6 +45,10 @@ public:
 
     // Reads the remotes of the repository at `path`; `branch` picks the preselected one.
     void getRemotesList(const QString &path, const QByteArray &branch);
+    // The same, but only when the list may differ from the last one read: another
+    // repository or branch, or a configuration file changed since. Otherwise the selection
+    // goes back to the branch's remote and remotesListFinished() is emitted at once.
+    void refreshRemotesList(const QString &path, const QByteArray &branch);
     bool reading() const { return m_executor != nullptr; }
     void clear();
 
@@ -88,6 +92,9 @@ public slots:
 private:
     void updateMultipleSelected();
     void endRead();
+    void selectBranchRemote();
+    // What the list was read from: the repository, the branch and its configuration files.
+    QByteArray sourceStamp(const QString &path, const QByteArray &branch) const;
 
     GitEnvironment *m_environment;
     QList<Remote> m_remotes;
@@ -95,6 +102,7 @@ private:
     QPointer<ReadConfig> m_reader;
     QByteArray m_branch;
     QMap<QByteArray, QByteArray> m_branchRemotes;
+    QByteArray m_readStamp; // empty when the list does not match any reading
     bool m_multipleRemotesSelected = false;
     bool m_setUpstream = true;
     bool m_includeTags = true;

@@ -90,6 +90,17 @@ bool Repository::available() const
     return m_available == 1;
 }
 
+void Repository::setAvailable(bool available)
+{
+    const int before = m_available;
+    m_available = available ? 1 : 0;
+    if (before == m_available)
+        return;
+    QMetaObject::invokeMethod(this, &Repository::statusIconChanged, Qt::QueuedConnection);
+    if (before >= 0)
+        emit availableChanged();
+}
+
 void Repository::refreshAvailable()
 {
     const int before = m_available;

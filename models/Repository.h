@@ -45,6 +45,8 @@ public:
     bool availabilityKnown() const { return m_available >= 0; }
     // Checks again (a scan and a selection do), emitting availableChanged() on a change.
     void refreshAvailable();
+    // Records an availability that the caller has just checked.
+    void setAvailable(bool available);
     const QByteArray &localURL() const { return m_localUrl; }
     QString localURLString() const { return QString::fromUtf8(m_localUrl); }
     QString path() const;

@@ -268,9 +268,8 @@ void RepositoryModel::setSortOrder(SortOrder order)
     emit sortOrderChanged();
 }
 
-void RepositoryModel::sortRoots()
+void RepositoryModel::sortRoots(KeyCache cache)
 {
-    KeyCache cache;
     QList<Node *> sorted = m_roots;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const Node *a, const Node *b) { return lessThan(a, b, cache); });
@@ -326,33 +325,80 @@ void RepositoryModel::insertSorted(Node *node)
 
 // False only when the index is readable and holds no submodule entry: then there is no
 // need to start git for the listing (most repositories; start-up restores many).
-static bool indexMayHoldSubmodules(const QString &path)
+static bool indexMayHoldSubmodules(git_repository *repository)
 {
-    git_repository *repository = nullptr;
-    if (git_repository_open(&repository, QFile::encodeName(path).constData()) != 0)
-        return true;
-    bool found = true;
     git_index *index = nullptr;
-    if (git_repository_index(&index, repository) == 0) {
-        found = false;
-        const size_t count = git_index_entrycount(index);
-        for (size_t i = 0; i < count && !found; ++i) {
-            const git_index_entry *entry = git_index_get_byindex(index, i);
-            found = entry && (entry->mode & 0170000) == 0160000;
-        }
-        git_index_free(index);
+    if (git_repository_index(&index, repository) != 0)
+        return true;
+    bool found = false;
+    const size_t count = git_index_entrycount(index);
+    for (size_t i = 0; i < count && !found; ++i) {
+        const git_index_entry *entry = git_index_get_byindex(index, i);
+        found = entry && (entry->mode & 0170000) == 0160000;
     }
-    git_repository_free(repository);
+    git_index_free(index);
     return found;
+}
+
+// The newest commit time among the branches (local and remote); invalid without any.
+static QDateTime latestBranchTime(git_repository *repository)
+{
+    git_branch_iterator *iterator = nullptr;
+    if (git_branch_iterator_new(&iterator, repository, GIT_BRANCH_ALL) < 0)
+        return QDateTime();
+    qint64 latest = -1;
+    git_reference *ref = nullptr;
+    git_branch_t type;
+    while (git_branch_next(&ref, &type, iterator) == 0) {
+        git_object *commit = nullptr;
+        // Symbolic ones (origin/HEAD) repeat a branch that is listed anyway.
+        if (git_reference_type(ref) == GIT_REFERENCE_DIRECT && git_reference_peel(&commit, ref, GIT_OBJECT_COMMIT) == 0) {
+            latest = qMax(latest, qint64(git_commit_time(reinterpret_cast<git_commit *>(commit))));
+            git_object_free(commit);
+        }
+        git_reference_free(ref);
+    }
+    git_branch_iterator_free(iterator);
+    return latest < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(latest);
+}
+
+RepositoryModel::Facts RepositoryModel::readFacts(const QByteArray &localUrl, bool withActivity)
+{
+    Facts facts;
+    const QString path = localPath(localUrl);
+    if (path.isEmpty() || !QFileInfo::exists(path + QStringLiteral("/.git"))) {
+        qCDebug(lcScanning, "RepositoryModel::readFacts(%s): failed to find gitfile", localUrl.constData());
+        return facts;
+    }
+    git_repository *repository = nullptr;
+    if (git_repository_open_ext(&repository, QFile::encodeName(path).constData(), GIT_REPOSITORY_OPEN_NO_SEARCH,
+                                nullptr)
+        != 0) {
+        qCDebug(lcScanning, "RepositoryModel::readFacts(%s): failed to verify git database", localUrl.constData());
+        return facts;
+    }
+    facts.opens = true;
+    facts.mayHoldSubmodules = indexMayHoldSubmodules(repository);
+    if (withActivity)
+        facts.activity = latestBranchTime(repository);
+    git_repository_free(repository);
+    return facts;
 }
 
 bool RepositoryModel::loadSubmodules(Node *node)
 {
-    if (!node || !node->repository.available())
+    if (!node)
+        return true;
+    const Facts facts = readFacts(node->repository.localURL(), false);
+    return loadSubmodules(node, facts);
+}
+
+bool RepositoryModel::loadSubmodules(Node *node, const Facts &facts)
+{
+    node->repository.setAvailable(facts.opens);
+    if (!facts.opens || !facts.mayHoldSubmodules)
         return true;
     const QString path = node->repository.path();
-    if (!indexMayHoldSubmodules(path))
-        return true;
     ReadSubmoduleList reader;
     GitExecutor executor(m_environment, ReadSubmoduleList::arguments(), &reader);
     if (!executor.start(path)) {
@@ -597,6 +643,7 @@ bool RepositoryModel::removeProject(const QModelIndex &index)
     // Queued or running scans hold the nodes: drop them before the nodes are freed.
     if (m_iconHandler)
         m_iconHandler->removeNode(node);
+    m_restoredKeys.remove(node);
     const bool wasExpanded = node->expanded && !node->children.isEmpty();
     beginRemoveRows(QModelIndex(), row, row);
     m_roots.removeAt(row);
@@ -666,13 +713,22 @@ bool RepositoryModel::restoreNext()
     while (!m_unrestored.isEmpty()) {
         if (Node *node = findNode(m_unrestored.takeFirst())) {
             if (!node->parent) {
-                loadSubmodules(node);
+                // One opening of the repository answers its availability, whether git must
+                // list submodules, and its place in the date order.
+                const Facts facts = readFacts(node->repository.localURL(), m_sortOrder == SortDate);
+                SortKey &key = m_restoredKeys[node];
+                key.computed = true;
+                key.opens = facts.opens;
+                key.time = facts.activity;
+                loadSubmodules(node, facts);
                 return true;
             }
         }
     }
     m_restoring = false;
-    sortRoots();
+    KeyCache keys;
+    keys.swap(m_restoredKeys);
+    sortRoots(keys);
     if (m_iconHandler) {
         for (Node *root : qAsConst(m_roots))
             m_iconHandler->addIconChangeExec(root, this);

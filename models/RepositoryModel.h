@@ -90,6 +90,8 @@ public:
     static QByteArray normalizedUrl(const QByteArray &url);
 
     bool removeProject(const QModelIndex &index);
+    // Lists the node's submodules (with git, and only when its index holds any) into the
+    // tree, recursively; records the node's availability on the way.
     bool loadSubmodules(Node *node);
     Node *addChild(const QByteArray &localUrl, Node *parent);
     QString currentPath() const;
@@ -153,11 +155,22 @@ private:
     };
     using KeyCache = QHash<const Node *, SortKey>;
 
+    // What the list needs of one repository, from a single opening of it.
+    struct Facts
+    {
+        bool opens = false;
+        bool mayHoldSubmodules = true;
+        QDateTime activity; // only when asked for
+    };
+    static Facts readFacts(const QByteArray &localUrl, bool withActivity);
+    bool loadSubmodules(Node *node, const Facts &facts);
+
     bool lessThan(const Node *a, const Node *b, KeyCache &cache) const;
     const SortKey &sortKey(const Node *node, KeyCache &cache) const;
     void sortChildren(QList<Node *> &nodes, KeyCache &cache);
     // Puts the roots in the sort order, as a move of rows that keeps the views' state.
-    void sortRoots();
+    // `cache` may hold keys already read.
+    void sortRoots(KeyCache cache = KeyCache());
     QList<Node *> &siblings(Node *parent) { return parent ? parent->children : m_roots; }
     bool isAttached(const Node *node) const;
     void insertSorted(Node *node);
@@ -176,4 +189,6 @@ private:
     // Projects of readRememberedList() whose submodules are not listed yet.
     QList<QByteArray> m_unrestored;
     bool m_restoring = false;
+    // Sort keys read while restoring, for the ordering at its end.
+    KeyCache m_restoredKeys;
 };

@@ -147,17 +147,17 @@ Item {
                 shown: actionArea.state === "GuideView"
                 sourceComponent: Component { GuideView { objectName: "guideView" } }
             }
-            // These two exist from the start: the native side connects to them by name
-            // before it shows them.
-            NewRepositoryView {
-                objectName: "newRepositoryView"
-                anchors.fill: parent
-                visible: actionArea.state === "NewRepositoryView"
+            // These two are made when the native side asks for them by name (build()), before
+            // it shows them.
+            LazyView {
+                id: newRepositoryViewLoader
+                shown: actionArea.state === "NewRepositoryView"
+                sourceComponent: Component { NewRepositoryView { objectName: "newRepositoryView" } }
             }
-            CloneRepositoryView {
-                objectName: "cloneRepositoryView"
-                anchors.fill: parent
-                visible: actionArea.state === "CloneRepositoryView"
+            LazyView {
+                id: cloneRepositoryViewLoader
+                shown: actionArea.state === "CloneRepositoryView"
+                sourceComponent: Component { CloneRepositoryView { objectName: "cloneRepositoryView" } }
             }
             LazyView {
                 shown: actionArea.state === "Scanning"
@@ -175,7 +175,7 @@ Item {
                 sourceComponent: Component {
                     CommitView {
                         objectName: "commitView"
-                        onNeedUserData: userDataPopup.open()
+                        onNeedUserData: content.popup("userDataPopup").open()
                         Component.onCompleted: focusForm()
                     }
                 }
@@ -251,28 +251,56 @@ Item {
         onFocusLost: views.focusShownView()
     }
 
+    // The popups are made the first time they are asked for (by popup() or build()).
+    property var popups: ({})
+    readonly property var popupComponents: ({
+        "settingsPopup": settingsPopupComponent,
+        "userDataPopup": userDataPopupComponent,
+        "workflowChooser": workflowChooserComponent,
+        "switchBranchPopup": switchBranchPopupComponent
+    })
+    function popup(name) {
+        var made = popups[name]
+        if (made === undefined) {
+            made = popupComponents[name].createObject(content, { objectName: name })
+            popups[name] = made
+        }
+        return made
+    }
+    // The object of that name, made now if it is made on first use; null for other names.
+    function build(name) {
+        if (popupComponents[name] !== undefined)
+            return popup(name)
+        var loaders = { "newRepositoryView": newRepositoryViewLoader,
+                        "cloneRepositoryView": cloneRepositoryViewLoader }
+        var loader = loaders[name]
+        if (loader === undefined)
+            return null
+        loader.active = true
+        return loader.item
+    }
+
     // Popups of the commit workflow
-    SettingsPopup { id: settingsPopup; objectName: "settingsPopup" }
-    UserDataPopup { id: userDataPopup; objectName: "userDataPopup" }
-    WorkflowChooser { id: workflowChooser; objectName: "workflowChooser" }
+    Component { id: settingsPopupComponent; SettingsPopup {} }
+    Component { id: userDataPopupComponent; UserDataPopup {} }
+    Component { id: workflowChooserComponent; WorkflowChooser {} }
     Connections {
         target: theState
-        function onHintWorkflowChooser() { workflowChooser.open() }
+        function onHintWorkflowChooser() { content.popup("workflowChooser").open() }
     }
     Connections {
         target: controlColumn
-        function onOpenSettings() { settingsPopup.open() }
+        function onOpenSettings() { content.popup("settingsPopup").open() }
     }
     Connections {
         target: headLine
-        function onChooseWorkflow() { workflowChooser.open() }
+        function onChooseWorkflow() { content.popup("workflowChooser").open() }
     }
 
-    // Popups of the branch workflow
-    property alias switchBranchPopup: switchBranchPopup
-    SwitchBranchPopup {
-        id: switchBranchPopup
-        objectName: "switchBranchPopup"
+    // Popups of the branch workflow; other documents reach this one through the window.
+    Component { id: switchBranchPopupComponent; SwitchBranchPopup {} }
+    readonly property QtObject switchBranchPopup: QtObject {
+        function openFrom(start) { content.popup("switchBranchPopup").openFrom(start) }
     }
 
     // Popups of the remote workflows

@@ -211,7 +211,8 @@ void RemoteWorkflow::readIfPushMakesSense()
         setPushMakesSense(false);
         return;
     }
-    m_pushModel->getRemotesList(path, branch);
+    // Every load comes here: git lists the configuration only when it may have changed.
+    m_pushModel->refreshRemotesList(path, branch);
     Git git(m_host->gitEnvironment(), QFile::encodeName(path));
     const QByteArray head = git.ref2Oid("refs/heads/" + branch);
     QByteArray configured;

@@ -31,7 +31,8 @@ private:
     AppState *state() const { return m_bootstrap->state(); }
     void showScene(const QString &scene);
     void leaveScene(const QString &scene);
-    QObject *rootObject(const char *name) const { return window()->findChild<QObject *>(QLatin1String(name)); }
+    // Popups are made when first asked for: this asks.
+    QObject *rootObject(const char *name) const { return state()->getQMLObject(QLatin1String(name)); }
     // Controls the accessibility tree shows without a name, and focusable items that are no
     // named control there.
     QStringList offenders(int *controls) const;

@@ -266,7 +266,10 @@ void TestKeyboard::everyStopIsMarked_data()
 void TestKeyboard::everyStopIsMarked()
 {
     QFETCH(QString, scene);
-    QObject *popup = window()->findChild<QObject *>(scene);
+    // Views are made by opening them, popups when first asked for.
+    QObject *popup = scene.endsWith(QLatin1String("View")) || scene == QLatin1String("helpOverlay")
+                         ? nullptr
+                         : state()->getQMLObject(scene);
     if (scene.endsWith(QLatin1String("View"))) {
         QVERIFY(QMetaObject::invokeMethod(state(), qPrintable(QStringLiteral("onStart") + scene.chopped(4))));
         QTRY_COMPARE(state()->mainState(), scene);

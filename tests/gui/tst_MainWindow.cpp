@@ -43,6 +43,8 @@ private slots:
     void startUpLayout();
     void helpOverlayIsRemembered();
     void firstFrameBeforeViewsAndRepositories();
+    void partsMadeOnFirstUse_data();
+    void partsMadeOnFirstUse();
     void footerRunsTheRepositoryShell();
     void guideViewOffersTheLifecycle();
     void controlsWithoutOperationsAreAbsent();
@@ -259,6 +261,30 @@ void TestMainWindow::firstFrameBeforeViewsAndRepositories()
                                       Q_ARG(QVariant, QVariant::fromValue(model->index(0, 0)))));
     QVERIFY(expanded.toBool());
     QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 20000);
+}
+
+void TestMainWindow::partsMadeOnFirstUse_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"settingsPopup", "userDataPopup", "workflowChooser", "switchBranchPopup",
+                             "newRepositoryView", "cloneRepositoryView"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// What the first view does not show is not made at start; asking for it by name makes it,
+// once.
+void TestMainWindow::partsMadeOnFirstUse()
+{
+    QFETCH(QString, name);
+    QSettings().setValue(QStringLiteral("showHelpOverlay"), false);
+    QVERIFY(start());
+    QVERIFY(!window()->findChild<QObject *>(name));
+    QObject *made = state()->getQMLObject(name);
+    QVERIFY(made);
+    QCOMPARE(made->objectName(), name);
+    QCOMPARE(window()->findChild<QObject *>(name), made);
+    QCOMPARE(state()->getQMLObject(name), made);
+    QVERIFY(!state()->getQMLObject(QStringLiteral("noSuchPart")));
 }
 
 void TestMainWindow::controlsWithoutOperationsAreAbsent()

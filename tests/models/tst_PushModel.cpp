@@ -17,6 +17,7 @@ private slots:
     void listsRemotesAndPreselects_data();
     void listsRemotesAndPreselects();
     void selectionAndUnknownRoles();
+    void refreshReadsOnlyAfterAChange();
 
 private:
     static bool read(PushModel *model, const QString &path, const QByteArray &branch)
@@ -120,6 +121,52 @@ void TestPushModel::selectionAndUnknownRoles()
     QCOMPARE(model.data(model.index(0, 0), PushModel::PushModelRoleName).toString(), QStringLiteral("one"));
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("remote"));
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+}
+
+// A load refreshes the list: git runs again only when the repository, the branch or a
+// configuration file changed; otherwise the list stays and the selection is the branch's own.
+void TestPushModel::refreshReadsOnlyAfterAChange()
+{
+    ScratchRepo repo;
+    repo.commitFile("a.txt", "a\n");
+    repo.git({"checkout", "-q", "-b", "topic"});
+    repo.git({"remote", "add", "origin", "/srv/a.git"});
+    repo.git({"remote", "add", "backup", "/srv/b.git"});
+    repo.git({"config", "branch.topic.remote", "backup"});
+    PushModel model(EmptyEnvironment::instance());
+    QVERIFY(read(&model, repo.path(), "topic"));
+    model.setProperty(0, "selected", true);
+
+    QSignalSpy done(&model, &PushModel::remotesListFinished);
+    model.refreshRemotesList(repo.path(), "topic");
+    QVERIFY(!model.reading());
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(names(model, PushModel::PushModelRoleName), (QStringList{"origin", "backup"}));
+    QCOMPARE(names(model, PushModel::PushModelRoleSelected), (QStringList{"false", "true"}));
+
+    // Another branch: its own remote is picked, from a new reading.
+    model.refreshRemotesList(repo.path(), "main");
+    QVERIFY(model.reading());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(names(model, PushModel::PushModelRoleSelected), (QStringList{"false", "false"}));
+
+    // A remote added outside the program is listed at the next refresh.
+    repo.git({"remote", "add", "third", "/srv/c.git"});
+    model.refreshRemotesList(repo.path(), "main");
+    QVERIFY(model.reading());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(names(model, PushModel::PushModelRoleName), (QStringList{"origin", "backup", "third"}));
+
+    // So is a change of the user's own configuration.
+    repo.git({"config", "--global", "remote.mirror.url", "/srv/m.git"});
+    model.refreshRemotesList(repo.path(), "main");
+    QVERIFY(model.reading());
+    QVERIFY(done.wait(10000));
+    QVERIFY(model.hasRemote("mirror"));
+
+    // Nothing changed since: no new reading.
+    model.refreshRemotesList(repo.path(), "main");
+    QVERIFY(!model.reading());
 }
 
 LORVANE_TEST_CORE_MAIN(TestPushModel)
