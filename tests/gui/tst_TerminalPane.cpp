@@ -135,9 +135,8 @@ bool TestTerminalPane::start(bool footerOpen, const QStringList &more)
 
 bool TestTerminalPane::shellReady()
 {
-    QTest::qWaitFor([this] { return terminal() && terminal()->hasActiveFocus(); }, kWait);
-    QTest::qWaitFor([this] { return showsRow(QStringLiteral("$")); }, kWait);
-    if (terminal() && terminal()->hasActiveFocus() && showsRow(QStringLiteral("$")))
+    if (QTest::qWaitFor([this] { return terminal() && terminal()->hasActiveFocus(); }, kWait)
+        && QTest::qWaitFor([this] { return showsRow(QStringLiteral("$")); }, kWait))
         return true;
     QQuickItem *focused = window()->activeFocusItem();
     QFile log(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/tarnholt/tarnholt-pty-host.log"));
