@@ -635,6 +635,9 @@ void repeats(const std::string &in, std::string *ours, std::string *reference)
 //    Dropped.
 //  - "_" in line graphics: a blank for us (as for DEC's terminals and xterm); the reference
 //    keeps "_". Sent as a space there.
+//  - a single shift (SS2, SS3) taken by a character beyond ASCII: we (as xterm) show the
+//    character as it is; the reference reads its first byte through the shifted set (a
+//    British "o" for the lead byte 0xef). The shifts are dropped there.
 //  - a wide character written in insert mode: we (as xterm) insert two cells for it; the
 //    reference inserts one and writes the second half over the next character. Wide
 //    characters are dropped while insert mode is on (with a repeat of them).
@@ -649,7 +652,28 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
         probe.parser().parse(pending.data(), pending.size());
         pending.clear();
     };
+    std::vector<size_t> shifts; // where single shifts not yet taken by a character stand in `out`
     for (size_t i = 0; i < in.size(); ++i) {
+        if (in.compare(i, 2, "\033N") == 0 || in.compare(i, 2, "\033O") == 0) {
+            catchUp();
+            if (!probe.parser().singleShift())
+                shifts.clear();
+            shifts.push_back(out.size());
+            out.append(in, i, 2);
+            pending.append(in, i, 2);
+            ++i;
+            continue;
+        }
+        if (static_cast<unsigned char>(in[i]) >= 0xc0 && !shifts.empty()) {
+            catchUp();
+            if (probe.parser().state() == Parser::PlainText || !probe.parser().singleShift()) {
+                if (probe.parser().singleShift()) {
+                    for (auto at = shifts.rbegin(); at != shifts.rend(); ++at)
+                        out.erase(*at, 2);
+                }
+                shifts.clear();
+            }
+        }
         if (tokens && in[i] == kRepeat) {
             const size_t end = in.find(kRepeatEnd, i);
             out.append(in, i, end - i + 1);

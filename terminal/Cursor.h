@@ -116,6 +116,8 @@ public:
     void designate(int set, CharacterSetCodec *codec);
     void shiftTo(int set);
     CharacterSetCodec *codec() const { return m_sets[m_shift]; }
+    // The set designated as G0..G3 (null: UTF-8).
+    CharacterSetCodec *codecOf(int set) const { return m_sets[set & 3]; }
 
     void resetStyle();
     void setStyleFlag(quint16 flag, bool on);

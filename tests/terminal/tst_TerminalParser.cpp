@@ -297,6 +297,10 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("line graphics leave UTF-8 text alone") << QByteArray("\033(0q\xe4\xb8\xadq\033(B") << QStringList{QString::fromUtf8("─中─")}
                                                           << QPoint(4, 0) << QString() << QByteArray();
     QTest::newRow("SO and SI") << QByteArray("\033)0\x0eq\x0fq") << QStringList{QString::fromUtf8("─q")} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("single shifts") << QByteArray("\033*0\033+A\033Nqq\033O##\033O\r\n#") << QStringList{QString::fromUtf8("─q£#"), QString::fromUtf8("£")}
+                                   << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("single shift taken by a character beyond ASCII") << QByteArray("\033+A\033O\xc3\xa9#\033O\xe4\xb8\xad#")
+                                                                    << QStringList{QString::fromUtf8("é#中#")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("national set") << QByteArray("\033(K{|}~\033(B~") << QStringList{QString::fromUtf8("äöüß~")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("hidden cursor mode") << QByteArray("\033[?25l\033[?12hx") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("newline mode") << QByteArray("\033[20hab\ncd\033[20l") << QStringList{"ab", "cd"} << QPoint(2, 1) << QString() << QByteArray();
