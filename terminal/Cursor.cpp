@@ -440,7 +440,7 @@ void Cursor::designate(int set, CharacterSetCodec *codec)
 
 void Cursor::shiftTo(int set)
 {
-    m_shift = set == 1 ? 1 : 0;
+    m_shift = set >= 0 && set < 4 ? set : 0;
 }
 
 void Cursor::resetStyle()

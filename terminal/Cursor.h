@@ -112,7 +112,8 @@ public:
     void setVisible(bool visible);
     void setBlinking(bool blinking);
 
-    // Character sets: G0..G3 designations (null means UTF-8) and the set shifted in (SI/SO).
+    // Character sets: G0..G3 designations (null means UTF-8) and the set shifted in (SI, SO,
+    // LS2, LS3).
     void designate(int set, CharacterSetCodec *codec);
     void shiftTo(int set);
     CharacterSetCodec *codec() const { return m_sets[m_shift]; }

@@ -349,6 +349,12 @@ void Parser::handleEscape(unsigned char byte)
     case 'O':
         m_singleShift = byte == 'N' ? 2 : 3;
         break;
+    case 'n':
+    case 'o':
+        // LS2, LS3: G2 or G3 into GL until the next shift. (The shifts into GR, ESC ~ } |,
+        // change nothing: bytes from 0x80 on are UTF-8.)
+        cursor->shiftTo(byte == 'n' ? 2 : 3);
+        break;
     case 'c':
         m_newlineMode = false;
         m_singleShift = 0;

@@ -299,6 +299,8 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("SO and SI") << QByteArray("\033)0\x0eq\x0fq") << QStringList{QString::fromUtf8("─q")} << QPoint(2, 0) << QString() << QByteArray();
     QTest::newRow("single shifts") << QByteArray("\033*0\033+A\033Nqq\033O##\033O\r\n#") << QStringList{QString::fromUtf8("─q£#"), QString::fromUtf8("£")}
                                    << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("locking shifts") << QByteArray("\033*0\033+A\033nq#\033o#q\x0fq\033n\0337\x0fq\0338q")
+                                    << QStringList{QString::fromUtf8("─#£qq─")} << QPoint(6, 0) << QString() << QByteArray();
     QTest::newRow("single shift taken by a character beyond ASCII") << QByteArray("\033+A\033O\xc3\xa9#\033O\xe4\xb8\xad#")
                                                                     << QStringList{QString::fromUtf8("é#中#")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("national set") << QByteArray("\033(K{|}~\033(B~") << QStringList{QString::fromUtf8("äöüß~")} << QPoint(5, 0) << QString() << QByteArray();
