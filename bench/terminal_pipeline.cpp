@@ -5,7 +5,8 @@
 //    (this process and its children: TermRelay and cat) on both sides; the ratio is ours/plain
 //    throughput, goal >= 0.8. The two run in turns, several pairs (LORVANE_BENCH_CAT_PAIRS,
 //    default 3): each pair gives a ratio, and their median is the figure, so a burst of other
-//    work on the machine during one run does not decide it.
+//    work on the machine during one run does not decide it. Between the two, the relay alone
+//    (TermRelay and the bridge client, bytes dropped) shows what the view adds.
 //  - key-to-echo latency: a key event into the view, through TermRelay to bash, bash's echo
 //    back, until the display items show it; median and 99th percentile over 1000 keys, beside
 //    the same keys written straight to a pty running bash and read back.
@@ -174,6 +175,7 @@ struct CatRun
 struct Figures
 {
     std::vector<CatRun> ours, plain; // in the order run: pairs by index
+    std::vector<CatRun> relay;
     std::vector<double> ourKeys, plainKeys;
 } g_figures;
 
@@ -215,6 +217,36 @@ void catThroughLorvane(benchmark::State &state)
         state.counters["cpu_s"] = run.cpu;
         state.counters["self_cpu_s"] = run.self;
         state.counters["self_switches"] = selfSwitches() - switches0;
+        state.counters["pty_bytes"] = double(bytes);
+    }
+}
+
+// The relay alone: TermRelay and the bridge client, the bytes counted and dropped (no parser,
+// screen or view). What the view adds is the difference to catThroughLorvane.
+void catThroughRelayOnly(benchmark::State &state)
+{
+    const QString file = catFile();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            PTYHost host;
+            bool ended = false;
+            QObject::connect(&host, &PTYHost::receivedData, [&bytes](const QByteArray &data) { bytes += data.size(); });
+            QObject::connect(&host, &PTYHost::connectionClosed, [&ended] { ended = true; });
+            host.start(workDir().path(), QStringLiteral("/bin/cat"), QStringList{file});
+            host.setWidth(120, 1200);
+            host.setHeight(40, 400);
+            waitFor([&ended] { return ended; }, 600000);
+        }
+        reapOrphans();
+        const double wall = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(wall);
+        g_figures.relay.push_back(CatRun{wall, cpuSeconds() - cpu0, 0});
+        state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
+        state.counters["cpu_s"] = g_figures.relay.back().cpu;
         state.counters["pty_bytes"] = double(bytes);
     }
 }
@@ -378,6 +410,8 @@ int main(int argc, char **argv)
         const std::string suffix = "/" + std::to_string(pair);
         benchmark::RegisterBenchmark(("cat/plain_pty_reader" + suffix).c_str(), catThroughPlainReader)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("cat/relay_only" + suffix).c_str(), catThroughRelayOnly)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("cat/lorvane_view" + suffix).c_str(), catThroughLorvane)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
@@ -404,6 +438,16 @@ int main(int argc, char **argv)
         std::printf("cat %lld MB over %zu pairs: median throughput ratio lorvane/plain %.2f (goal >= 0.8), "
                     "median processor time ratio plain/lorvane %.2f\n",
                     kCatBytes >> 20, pairs, percentile(throughput, 0.5), percentile(processor, 0.5));
+        std::vector<double> relayThroughput, relayProcessor;
+        for (size_t i = 0; i < std::min(pairs, g_figures.relay.size()); ++i) {
+            const CatRun &relay = g_figures.relay[i];
+            relayThroughput.push_back(relay.wall > 0 ? g_figures.plain[i].wall / relay.wall : 0.0);
+            relayProcessor.push_back(relay.cpu > 0 ? g_figures.plain[i].cpu / relay.cpu : 0.0);
+        }
+        if (!relayThroughput.empty())
+            std::printf("cat %lld MB through the relay alone (no parser, screen or view), beside the same pairs' "
+                        "plain reader: median throughput ratio %.2f, median processor time ratio %.2f\n",
+                        kCatBytes >> 20, percentile(relayThroughput, 0.5), percentile(relayProcessor, 0.5));
     }
     if (!g_figures.ourKeys.empty()) {
         std::printf("key echo over %d keys: lorvane median %.3f ms, p99 %.3f ms (goal median <= 2 ms); "
