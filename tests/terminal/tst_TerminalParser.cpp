@@ -265,6 +265,8 @@ void tst_TerminalParser::conformance_data()
         << QStringList{"1", "X", "3", "4", "5"} << QPoint(1, 1) << QString() << QByteArray();
     QTest::newRow("restore brings back character sets") << QByteArray("\033(0\0337\033(B\0338q") << QStringList{QString::fromUtf8("─")}
                                                         << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("restore in origin mode stays in the scrolling area") << QByteArray("\033[?6h\0337\033[4r\0338X")
+                                                                        << QStringList{"", "", "", "X"} << QPoint(1, 3) << QString() << QByteArray();
     QTest::newRow("restore twice") << QByteArray("ab\0337x\0338y\0338z") << QStringList{"abz"} << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("restore without save goes home") << QByteArray("\033[31m\033[3;3H\0338A") << QStringList{"A"} << QPoint(1, 0)
                                                     << plainAt(0, 0) << QByteArray();

@@ -301,6 +301,7 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("sub-parameter after a colour channel") << QByteArray("\0337\033[48;2;1;2;3:my\033[38;5;4:1;1mz") << QSize(10, 3);
     QTest::newRow("single shifts") << QByteArray("\0337\033*0\033+A\033Nqq\033O##\033O\x18\r\n#") << QSize(10, 3);
     QTest::newRow("locking shifts") << QByteArray("\0337\033*0\033+A\033nq#\033o#q\x0fq\033N\033oq") << QSize(12, 3);
+    QTest::newRow("restore in origin mode after the scrolling area moved") << QByteArray("\0337\033[?6h\0337\033[4r\033[?1048l") << QSize(21, 12);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
