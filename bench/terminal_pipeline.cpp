@@ -3,7 +3,10 @@
 //    (the QML view, updated at frame rate), against a program that only reads the pty in
 //    64 KB blocks (the fastest way to take cat's output off a pty). Wall and processor time
 //    (this process and its children: TermRelay and cat) on both sides; the ratio is ours/plain
-//    throughput, goal >= 0.8.
+//    throughput, goal >= 0.8. The two run in turns, several pairs (LORVANE_BENCH_CAT_PAIRS,
+//    default 3): each pair gives a ratio, and their median is the figure, so a burst of other
+//    work on the machine during one run does not decide it. Between the two, the relay alone
+//    (TermRelay and the bridge client, bytes dropped) shows what the view adds.
 //  - key-to-echo latency: a key event into the view, through TermRelay to bash, bash's echo
 //    back, until the display items show it; median and 99th percentile over 1000 keys, beside
 //    the same keys written straight to a pty running bash and read back.
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -48,6 +52,7 @@ namespace {
 // LORVANE_BENCH_CAT_MB makes a shorter run while trying things out.
 const qint64 kCatBytes = (qEnvironmentVariableIsSet("LORVANE_BENCH_CAT_MB") ? qEnvironmentVariableIntValue("LORVANE_BENCH_CAT_MB") : 100) * (1ll << 20);
 const int kKeys = 1000;
+const int kCatPairs = qEnvironmentVariableIsSet("LORVANE_BENCH_CAT_PAIRS") ? std::max(1, qEnvironmentVariableIntValue("LORVANE_BENCH_CAT_PAIRS")) : 3;
 
 QTemporaryDir &workDir()
 {
@@ -160,10 +165,17 @@ void waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
         dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// One run of cat: wall and processor time (with cat and TermRelay), and `self`: the reading
+// process alone (the view, or the plain reader).
+struct CatRun
+{
+    double wall = 0, cpu = 0, self = 0;
+};
+
 struct Figures
 {
-    // `Self`: the reading process alone (the view, or the plain reader), without cat and TermRelay.
-    double ourWall = 0, ourCpu = 0, ourSelf = 0, plainWall = 0, plainCpu = 0, plainSelf = 0;
+    std::vector<CatRun> ours, plain; // in the order run: pairs by index
+    std::vector<CatRun> relay;
     std::vector<double> ourKeys, plainKeys;
 } g_figures;
 
@@ -199,13 +211,42 @@ void catThroughLorvane(benchmark::State &state)
         reapOrphans();
         const double wall = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(wall);
-        g_figures.ourWall = wall;
-        g_figures.ourCpu = cpuSeconds() - cpu0;
-        g_figures.ourSelf = selfCpuSeconds() - self0;
+        const CatRun run{wall, cpuSeconds() - cpu0, selfCpuSeconds() - self0};
+        g_figures.ours.push_back(run);
         state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
-        state.counters["cpu_s"] = g_figures.ourCpu;
-        state.counters["self_cpu_s"] = g_figures.ourSelf;
+        state.counters["cpu_s"] = run.cpu;
+        state.counters["self_cpu_s"] = run.self;
         state.counters["self_switches"] = selfSwitches() - switches0;
+        state.counters["pty_bytes"] = double(bytes);
+    }
+}
+
+// The relay alone: TermRelay and the bridge client, the bytes counted and dropped (no parser,
+// screen or view). What the view adds is the difference to catThroughLorvane.
+void catThroughRelayOnly(benchmark::State &state)
+{
+    const QString file = catFile();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            PTYHost host;
+            bool ended = false;
+            QObject::connect(&host, &PTYHost::receivedData, [&bytes](const QByteArray &data) { bytes += data.size(); });
+            QObject::connect(&host, &PTYHost::connectionClosed, [&ended] { ended = true; });
+            host.start(workDir().path(), QStringLiteral("/bin/cat"), QStringList{file});
+            host.setWidth(120, 1200);
+            host.setHeight(40, 400);
+            waitFor([&ended] { return ended; }, 600000);
+        }
+        reapOrphans();
+        const double wall = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(wall);
+        g_figures.relay.push_back(CatRun{wall, cpuSeconds() - cpu0, 0});
+        state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
+        state.counters["cpu_s"] = g_figures.relay.back().cpu;
         state.counters["pty_bytes"] = double(bytes);
     }
 }
@@ -239,12 +280,11 @@ void catThroughPlainReader(benchmark::State &state)
         waitpid(pid, &status, 0);
         const double wall = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(wall);
-        g_figures.plainWall = wall;
-        g_figures.plainCpu = cpuSeconds() - cpu0;
-        g_figures.plainSelf = selfCpuSeconds() - self0;
+        const CatRun run{wall, cpuSeconds() - cpu0, selfCpuSeconds() - self0};
+        g_figures.plain.push_back(run);
         state.counters["MB/s"] = double(kCatBytes) / wall / 1e6;
-        state.counters["cpu_s"] = g_figures.plainCpu;
-        state.counters["self_cpu_s"] = g_figures.plainSelf;
+        state.counters["cpu_s"] = run.cpu;
+        state.counters["self_cpu_s"] = run.self;
         state.counters["self_switches"] = selfSwitches() - switches0;
         state.counters["pty_bytes"] = double(bytes);
     }
@@ -366,24 +406,48 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("term.*=false\ntarnholt.ptyhost.debug=false"));
     lorvane::registerTerminalQmlTypes();
-    benchmark::RegisterBenchmark("cat/plain_pty_reader", catThroughPlainReader)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("cat/lorvane_view", catThroughLorvane)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (int pair = 1; pair <= kCatPairs; ++pair) {
+        const std::string suffix = "/" + std::to_string(pair);
+        benchmark::RegisterBenchmark(("cat/plain_pty_reader" + suffix).c_str(), catThroughPlainReader)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("cat/relay_only" + suffix).c_str(), catThroughRelayOnly)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("cat/lorvane_view" + suffix).c_str(), catThroughLorvane)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("key_echo/plain_pty", keyEchoThroughPlainPty)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("key_echo/lorvane_view", keyEchoThroughLorvane)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_figures.ourWall > 0 && g_figures.plainWall > 0) {
-        std::printf("\ncat %lld MB:", kCatBytes >> 20);
-        std::printf(" lorvane %.2f s wall, %.2f s cpu (%.2f s the view); plain reader %.2f s wall, %.2f s cpu "
-                    "(%.2f s the reader); throughput ratio lorvane/plain %.2f (goal >= 0.8), "
-                    "processor time ratio plain/lorvane %.2f\n",
-                    g_figures.ourWall, g_figures.ourCpu, g_figures.ourSelf, g_figures.plainWall, g_figures.plainCpu,
-                    g_figures.plainSelf, g_figures.plainWall / g_figures.ourWall,
-                    g_figures.ourCpu > 0 ? g_figures.plainCpu / g_figures.ourCpu : 0.0);
+    const size_t pairs = std::min(g_figures.ours.size(), g_figures.plain.size());
+    if (pairs > 0) {
+        std::vector<double> throughput, processor;
+        for (size_t i = 0; i < pairs; ++i) {
+            const CatRun &ours = g_figures.ours[i];
+            const CatRun &plain = g_figures.plain[i];
+            throughput.push_back(ours.wall > 0 ? plain.wall / ours.wall : 0.0);
+            processor.push_back(ours.cpu > 0 ? plain.cpu / ours.cpu : 0.0);
+            std::printf("%scat %lld MB, pair %zu: lorvane %.2f s wall, %.2f s cpu (%.2f s the view); plain reader "
+                        "%.2f s wall, %.2f s cpu (%.2f s the reader); throughput ratio lorvane/plain %.2f, "
+                        "processor time ratio plain/lorvane %.2f\n",
+                        i == 0 ? "\n" : "", kCatBytes >> 20, i + 1, ours.wall, ours.cpu, ours.self, plain.wall,
+                        plain.cpu, plain.self, throughput.back(), processor.back());
+        }
+        std::printf("cat %lld MB over %zu pairs: median throughput ratio lorvane/plain %.2f (goal >= 0.8), "
+                    "median processor time ratio plain/lorvane %.2f\n",
+                    kCatBytes >> 20, pairs, percentile(throughput, 0.5), percentile(processor, 0.5));
+        std::vector<double> relayThroughput, relayProcessor;
+        for (size_t i = 0; i < std::min(pairs, g_figures.relay.size()); ++i) {
+            const CatRun &relay = g_figures.relay[i];
+            relayThroughput.push_back(relay.wall > 0 ? g_figures.plain[i].wall / relay.wall : 0.0);
+            relayProcessor.push_back(relay.cpu > 0 ? g_figures.plain[i].cpu / relay.cpu : 0.0);
+        }
+        if (!relayThroughput.empty())
+            std::printf("cat %lld MB through the relay alone (no parser, screen or view), beside the same pairs' "
+                        "plain reader: median throughput ratio %.2f, median processor time ratio %.2f\n",
+                        kCatBytes >> 20, percentile(relayThroughput, 0.5), percentile(relayProcessor, 0.5));
     }
     if (!g_figures.ourKeys.empty()) {
         std::printf("key echo over %d keys: lorvane median %.3f ms, p99 %.3f ms (goal median <= 2 ms); "

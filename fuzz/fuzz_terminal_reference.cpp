@@ -792,6 +792,52 @@ std::string followScreenState(const std::string &in, int columns, int rows, bool
     return out;
 }
 
+// A single shift (SS2, SS3) taken by a character beyond ASCII: we (as xterm) show the
+// character as it is; the reference reads its first byte through the shifted set (a British
+// "o" for the lead byte 0xef). The shifts that such a character takes are dropped; the bytes
+// are followed one by one through a screen of our own while a shift waits.
+std::string shiftsTakenAsIs(const std::string &in, int columns, int rows)
+{
+    Screen probe;
+    probe.setWidth(columns);
+    probe.setHeight(rows);
+    std::string out;
+    out.reserve(in.size());
+    std::vector<size_t> shifts; // where the shifts not yet taken stand in `out`
+    size_t parsed = 0; // bytes of `in` the probe has seen
+    auto parseTo = [&](size_t end) {
+        probe.parser().parse(in.data() + parsed, end - parsed);
+        parsed = end;
+    };
+    for (size_t i = 0; i < in.size(); ++i) {
+        const bool shift = in.compare(i, 2, "\033N") == 0 || in.compare(i, 2, "\033O") == 0;
+        if (!shift && shifts.empty()) {
+            out += in[i];
+            continue;
+        }
+        parseTo(i);
+        const bool waiting = probe.parser().singleShift() != 0;
+        if (!waiting)
+            shifts.clear();
+        if (shift) {
+            shifts.push_back(out.size());
+            out.append(in, i, 2);
+            parseTo(++i + 1);
+            continue;
+        }
+        parseTo(i + 1);
+        if (waiting && !probe.parser().singleShift()) {
+            if (static_cast<unsigned char>(in[i]) >= 0x80) {
+                for (auto at = shifts.rbegin(); at != shifts.rend(); ++at)
+                    out.erase(*at, 2);
+            }
+            shifts.clear();
+        }
+        out += in[i];
+    }
+    return out;
+}
+
 // The reference stops translating ASCII through the designated set (line graphics) after a
 // character beyond ASCII in the same run of text; we, as xterm, translate every ASCII
 // character. For the reference a NUL (ignored by both) ends the run there.
@@ -884,7 +930,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A save cursor first: restoring what was never saved gives the reference black text.
     const std::string input = raw ? cleanText(reinterpret_cast<const char *>(data + 4), size - 4) : tokens(data + 4, size - 4);
     std::string bytes, referenceBytes;
-    const std::string normal = followScreenState("\0337" + returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(renditionsReadAlike(plainParameters(controlsBeforeSequences(hoistControls(input))))))), rows), columns, rows, !raw);
+    const std::string normal = followScreenState("\0337" + shiftsTakenAsIs(returnAfterEdits(wideWithoutWrap(oneModePerSequence(atMostSixteenParameters(renditionsReadAlike(plainParameters(controlsBeforeSequences(hoistControls(input))))))), rows), columns, rows), columns, rows, !raw);
     if (raw)
         bytes = referenceBytes = normal;
     else

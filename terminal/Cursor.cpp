@@ -61,7 +61,10 @@ void Cursor::restoreState(const SavedState &state)
     std::copy(std::begin(state.sets), std::end(state.sets), std::begin(m_sets));
     m_shift = state.shift;
     setX(std::clamp(state.x, 0, m_width - 1));
-    setY(std::clamp(state.y, 0, m_height - 1));
+    // In origin mode the cursor stays inside the scrolling area, which may have changed
+    // since the save (as xterm does it).
+    const int y = std::clamp(state.y, 0, m_height - 1);
+    setY(m_origin ? std::clamp(y, scrollTop(), std::max(scrollTop(), scrollBottom())) : y);
     // The next character starts a new row, as it would have when the cursor was saved.
     m_wrapPending = state.wrapPending && m_autoWrap;
 }
@@ -440,7 +443,7 @@ void Cursor::designate(int set, CharacterSetCodec *codec)
 
 void Cursor::shiftTo(int set)
 {
-    m_shift = set == 1 ? 1 : 0;
+    m_shift = set >= 0 && set < 4 ? set : 0;
 }
 
 void Cursor::resetStyle()

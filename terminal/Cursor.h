@@ -112,10 +112,13 @@ public:
     void setVisible(bool visible);
     void setBlinking(bool blinking);
 
-    // Character sets: G0..G3 designations (null means UTF-8) and the set shifted in (SI/SO).
+    // Character sets: G0..G3 designations (null means UTF-8) and the set shifted in (SI, SO,
+    // LS2, LS3).
     void designate(int set, CharacterSetCodec *codec);
     void shiftTo(int set);
     CharacterSetCodec *codec() const { return m_sets[m_shift]; }
+    // The set designated as G0..G3 (null: UTF-8).
+    CharacterSetCodec *codecOf(int set) const { return m_sets[set & 3]; }
 
     void resetStyle();
     void setStyleFlag(quint16 flag, bool on);

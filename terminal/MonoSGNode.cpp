@@ -3,6 +3,7 @@
 #include "terminal/CharacterWidth.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -59,21 +60,58 @@ int MonoSGNode::cellCount(const QString &text)
     return cells;
 }
 
-void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &font, const QColor &color,
-                        qreal advance, const QSizeF &size)
+bool MonoSGNode::drawLatin(QPainter *painter, const QString &text, const QFont &font, qreal advance, qreal ascent)
 {
-    if (texture() && text == m_text && font == m_font && color == m_color && size == m_size && advance == m_advance)
+    // Latin-1 text has one character per cell and no combining marks: its glyphs are looked
+    // up once and placed on the cells in one call, instead of a text layout per character.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100)
+            return false;
+    }
+    if (!m_rawFont.isValid() || font != m_rawFontOf) {
+        m_rawFont = QRawFont::fromFont(font);
+        m_rawFontOf = font;
+    }
+    if (!m_rawFont.isValid())
+        return false;
+    const QVector<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
+    if (glyphs.size() != text.size())
+        return false;
+    QVector<QPointF> positions(glyphs.size());
+    for (int i = 0; i < glyphs.size(); ++i) {
+        // A character the font lacks is drawn by a fallback font, as text.
+        if (glyphs.at(i) == 0 && text.at(i) != QLatin1Char(' '))
+            return false;
+        positions[i] = QPointF(i * advance, ascent);
+    }
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(font.underline());
+    run.setStrikeOut(font.strikeOut());
+    painter->drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
+void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &font, const QColor &color,
+                        const QColor &background, qreal advance, const QSizeF &size)
+{
+    if (texture() && text == m_text && font == m_font && color == m_color && background == m_background
+        && size == m_size && advance == m_advance)
         return;
     m_text = text;
     m_font = font;
     m_color = color;
+    m_background = background;
     m_size = size;
     m_advance = advance;
     const qreal ratio = window->effectiveDevicePixelRatio();
+    const bool opaque = background.alpha() == 255;
     QImage image(qMax(1, qCeil(size.width() * ratio)), qMax(1, qCeil(size.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    image.fill(opaque ? background : QColor(Qt::transparent));
     {
         QPainter painter(&image);
         painter.setFont(font);
@@ -83,11 +121,13 @@ void MonoSGNode::update(QQuickWindow *window, const QString &text, const QFont &
         // A wide character is centred in its two cells: the glyph of a fallback font need not
         // be exactly that wide.
         const bool wide = advance > 1.5 * metrics.horizontalAdvance(QLatin1Char('B'));
-        int column = 0;
-        for (const QString &character : characters(text)) {
-            const qreal offset = wide ? qMax<qreal>(0, (advance - metrics.horizontalAdvance(character)) / 2) : 0;
-            painter.drawText(QPointF(column * advance + offset, ascent), character);
-            ++column;
+        if (wide || !drawLatin(&painter, text, font, advance, ascent)) {
+            int column = 0;
+            for (const QString &character : characters(text)) {
+                const qreal offset = wide ? qMax<qreal>(0, (advance - metrics.horizontalAdvance(character)) / 2) : 0;
+                painter.drawText(QPointF(column * advance + offset, ascent), character);
+                ++column;
+            }
         }
     }
     setTexture(window->createTextureFromImage(image));

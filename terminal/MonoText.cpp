@@ -40,6 +40,15 @@ void MonoText::setColor(const QColor &color)
     emit colorChanged();
 }
 
+void MonoText::setBackground(const QColor &background)
+{
+    if (background == m_background)
+        return;
+    m_background = background;
+    update();
+    emit backgroundChanged();
+}
+
 void MonoText::setLatin(bool latin)
 {
     if (latin == m_latin)
@@ -89,6 +98,6 @@ QSGNode *MonoText::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     MonoSGNode *node = static_cast<MonoSGNode *>(old);
     if (!node)
         node = new MonoSGNode;
-    node->update(window(), m_text, m_font, m_color, advance(), QSizeF(m_paintedWidth, m_paintedHeight));
+    node->update(window(), m_text, m_font, m_color, m_background, advance(), QSizeF(m_paintedWidth, m_paintedHeight));
     return node;
 }

@@ -13,6 +13,8 @@ class MonoText : public QQuickItem
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The colour of the cells under the text; transparent (the default) leaves them as they are.
+    Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY backgroundChanged)
     Q_PROPERTY(bool latin READ latin WRITE setLatin NOTIFY latinChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
     Q_PROPERTY(qreal paintedWidth READ paintedWidth NOTIFY paintedWidthChanged)
@@ -26,6 +28,8 @@ public:
     void setFont(const QFont &font);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
+    QColor background() const { return m_background; }
+    void setBackground(const QColor &background);
     bool latin() const { return m_latin; }
     void setLatin(bool latin);
     bool wide() const { return m_wide; }
@@ -37,6 +41,7 @@ signals:
     void textChanged();
     void fontChanged();
     void colorChanged();
+    void backgroundChanged();
     void latinChanged();
     void wideChanged();
     void paintedWidthChanged();
@@ -54,6 +59,7 @@ private:
     QString m_text;
     QFont m_font;
     QColor m_color = Qt::white;
+    QColor m_background = Qt::transparent;
     bool m_latin = true;
     bool m_wide = false;
     qreal m_cellWidth = 0;

@@ -177,6 +177,18 @@ void Parser::parse(const char *bytes, size_t length)
             CharacterSetCodec *codec = m_screen->cursor()->codec();
             while (i < length) {
                 const unsigned char byte = p[i];
+                if (m_singleShift && byte >= 0x20 && byte != 0x7F) {
+                    // SS2, SS3: the next character comes from G2 or G3 when it is ASCII; one
+                    // beyond ASCII takes the shift and shows as it is (as in xterm).
+                    const int set = m_singleShift;
+                    m_singleShift = 0;
+                    if (byte < 0x80 && m_utf8Expected == 0) {
+                        const CharacterSetCodec *shifted = m_screen->cursor()->codecOf(set);
+                        m_text.push_back(shifted ? shifted->map(byte) : char32_t(byte));
+                        ++i;
+                        continue;
+                    }
+                }
                 if (byte < 0x80) {
                     if (byte < 0x20 || byte == 0x7F)
                         break;
@@ -333,8 +345,19 @@ void Parser::handleEscape(unsigned char byte)
     case '7':
         m_screen->saveCursor();
         break;
+    case 'N':
+    case 'O':
+        m_singleShift = byte == 'N' ? 2 : 3;
+        break;
+    case 'n':
+    case 'o':
+        // LS2, LS3: G2 or G3 into GL until the next shift. (The shifts into GR, ESC ~ } |,
+        // change nothing: bytes from 0x80 on are UTF-8.)
+        cursor->shiftTo(byte == 'n' ? 2 : 3);
+        break;
     case 'c':
         m_newlineMode = false;
+        m_singleShift = 0;
         m_screen->resetTerminal();
         break;
     case '8':

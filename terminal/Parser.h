@@ -38,6 +38,8 @@ public:
 
     DecodeState state() const { return m_state; }
     bool newlineMode() const { return m_newlineMode; }
+    // The set (2 or 3) that the next character is taken from (SS2, SS3); 0 when none.
+    int singleShift() const { return m_singleShift; }
 
 private:
     void reset();
@@ -90,6 +92,7 @@ private:
     bool m_stringEscape = false;
 
     int m_graphicsSet = 0;
+    int m_singleShift = 0;
     bool m_newlineMode = false;
     // The graphic character written last, for REP; 0 once a control function came after it.
     char32_t m_lastGraphic = 0;

@@ -26,13 +26,21 @@ Term.ObjectDestructItem {
     Term.MonoText {
         id: mono
         text: item.segment ? item.segment.text : ""
-        color: item.segment ? item.segment.foregroundColor : "white"
+        // Faint text: the colour half-way to what lies under it.
+        color: !item.segment ? "white"
+               : item.segment.faint ? Qt.rgba(item.segment.foregroundColor.r, item.segment.foregroundColor.g,
+                                              item.segment.foregroundColor.b, 0.5)
+               : item.segment.foregroundColor
         latin: item.segment ? item.segment.latin : true
         wide: item.segment ? item.segment.wide : false
+        // Drawn opaque while the text shows whole (not while it blinks).
+        background: item.segment && !item.segment.blinking ? item.segment.backgroundColor : "transparent"
         font.family: item.font.family
         font.pointSize: item.font.pointSize
         font.bold: item.segment ? item.segment.bold : false
         font.underline: item.segment ? item.segment.underline : false
+        font.italic: item.segment ? item.segment.italic : false
+        font.strikeout: item.segment ? item.segment.strikeOut : false
 
         SequentialAnimation on opacity {
             running: item.segment ? item.segment.blinking : false

@@ -265,6 +265,8 @@ void tst_TerminalParser::conformance_data()
         << QStringList{"1", "X", "3", "4", "5"} << QPoint(1, 1) << QString() << QByteArray();
     QTest::newRow("restore brings back character sets") << QByteArray("\033(0\0337\033(B\0338q") << QStringList{QString::fromUtf8("─")}
                                                         << QPoint(1, 0) << QString() << QByteArray();
+    QTest::newRow("restore in origin mode stays in the scrolling area") << QByteArray("\033[?6h\0337\033[4r\0338X")
+                                                                        << QStringList{"", "", "", "X"} << QPoint(1, 3) << QString() << QByteArray();
     QTest::newRow("restore twice") << QByteArray("ab\0337x\0338y\0338z") << QStringList{"abz"} << QPoint(3, 0) << QString() << QByteArray();
     QTest::newRow("restore without save goes home") << QByteArray("\033[31m\033[3;3H\0338A") << QStringList{"A"} << QPoint(1, 0)
                                                     << plainAt(0, 0) << QByteArray();
@@ -297,6 +299,12 @@ void tst_TerminalParser::conformance_data()
     QTest::newRow("line graphics leave UTF-8 text alone") << QByteArray("\033(0q\xe4\xb8\xadq\033(B") << QStringList{QString::fromUtf8("─中─")}
                                                           << QPoint(4, 0) << QString() << QByteArray();
     QTest::newRow("SO and SI") << QByteArray("\033)0\x0eq\x0fq") << QStringList{QString::fromUtf8("─q")} << QPoint(2, 0) << QString() << QByteArray();
+    QTest::newRow("single shifts") << QByteArray("\033*0\033+A\033Nqq\033O##\033O\r\n#") << QStringList{QString::fromUtf8("─q£#"), QString::fromUtf8("£")}
+                                   << QPoint(1, 1) << QString() << QByteArray();
+    QTest::newRow("locking shifts") << QByteArray("\033*0\033+A\033nq#\033o#q\x0fq\033n\0337\x0fq\0338q")
+                                    << QStringList{QString::fromUtf8("─#£qq─")} << QPoint(6, 0) << QString() << QByteArray();
+    QTest::newRow("single shift taken by a character beyond ASCII") << QByteArray("\033+A\033O\xc3\xa9#\033O\xe4\xb8\xad#")
+                                                                    << QStringList{QString::fromUtf8("é#中#")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("national set") << QByteArray("\033(K{|}~\033(B~") << QStringList{QString::fromUtf8("äöüß~")} << QPoint(5, 0) << QString() << QByteArray();
     QTest::newRow("hidden cursor mode") << QByteArray("\033[?25l\033[?12hx") << QStringList{"x"} << QPoint(1, 0) << QString() << QByteArray();
     QTest::newRow("newline mode") << QByteArray("\033[20hab\ncd\033[20l") << QStringList{"ab", "cd"} << QPoint(2, 1) << QString() << QByteArray();

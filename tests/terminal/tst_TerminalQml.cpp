@@ -4,6 +4,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WarningGuard.h"
 
+#include "terminal/Cursor.h"
 #include "terminal/PTYHost.h"
 #include "terminal/Screen.h"
 #include "terminal/ScreenData.h"
@@ -26,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -80,9 +82,18 @@ private slots:
     void doubleAndTripleClick();
     void scrolledBackViewStaysPut();
     void sizeComesFromTheLaidOutView();
+    void cellsShowTheirColours_data();
+    void cellsShowTheirColours();
+    void everyCharacterOfARunHasItsCell();
 
 private:
     void type(const QString &text);
+    // Shows the text on a line of its own, as if the shell had printed it, and answers its line.
+    int printLine(const QString &text)
+    {
+        m_terminal->screen()->readData("\r\n" + text.toUtf8());
+        return firstScreenLine() + m_terminal->screen()->cursor()->line();
+    }
     bool shows(const QString &line) const { return shownRows(m_view->rootObject()).contains(line); }
     bool showsStart(const QString &start) const
     {
@@ -98,6 +109,8 @@ private:
     {
         return QPointF((column + 0.5) * fontWidth(), (line + 0.5) * fontHeight() - flick()->property("contentY").toReal()).toPoint();
     }
+    // What the window shows (the offscreen platform's grab of it).
+    QImage shownImage() const { return m_view->screen()->grabWindow(m_view->winId()).toImage().convertToFormat(QImage::Format_RGB32); }
     int firstScreenLine() const { return m_terminal->screen()->contentHeight() - m_terminal->screen()->height(); }
     void wheel(QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -392,6 +405,57 @@ void tst_TerminalQml::scrolledBackViewStaysPut()
     QTest::keyClick(m_view.get(), Qt::Key_Space);
     QTRY_COMPARE(flick()->property("contentY").toReal(),
                  flick()->property("contentHeight").toReal() - flick()->height());
+}
+
+void tst_TerminalQml::cellsShowTheirColours_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QColor>("colour"); // at the centre of the cell
+    const QString block = QString::fromUtf8("\u2588");
+    QTest::newRow("background of spaces after text") << QStringLiteral("ab\x1b[44m   \x1b[m") << 3 << QColor(63, 84, 255);
+    QTest::newRow("background of a character") << QStringLiteral("\x1b[31;47m.\x1b[m") << 0 << QColor(229, 229, 229);
+    QTest::newRow("block") << QStringLiteral("\x1b[31m") + block + block + QStringLiteral("\x1b[m") << 1 << QColor(194, 54, 33);
+    QTest::newRow("faint block") << QStringLiteral("\x1b[2;31m") + block + QStringLiteral("\x1b[m") << 0 << QColor(97, 27, 16);
+    QTest::newRow("inverse") << QStringLiteral("\x1b[7;32m \x1b[m") << 0 << QColor(37, 188, 36);
+    QTest::newRow("default background") << QStringLiteral("x\x1b[m ") << 1 << QColor(0, 0, 0);
+}
+
+void tst_TerminalQml::cellsShowTheirColours()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(QColor, colour);
+    const int line = printLine(text);
+    const QPoint at = cellPoint(column, line);
+    auto distance = [&] {
+        const QColor shown = shownImage().pixelColor(at);
+        return std::abs(shown.red() - colour.red()) + std::abs(shown.green() - colour.green())
+            + std::abs(shown.blue() - colour.blue());
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(distance() <= 6, qPrintable(shownImage().pixelColor(at).name()), kWait);
+}
+
+void tst_TerminalQml::everyCharacterOfARunHasItsCell()
+{
+    // A long run of Latin-1 text: each character is drawn inside its own cell, up to the last.
+    const int count = m_terminal->screen()->width() - 2;
+    const int line = printLine(QStringLiteral("\x1b[33m") + QString(count, QLatin1Char('|')) + QStringLiteral("\x1b[m"));
+    auto emptyCells = [&] {
+        const QImage shown = shownImage();
+        const int y = cellPoint(0, line).y();
+        QStringList empty;
+        for (int c = 0; c < count; ++c) {
+            bool ink = false;
+            for (int x = int(c * fontWidth()) + 1; x < int((c + 1) * fontWidth()) - 1 && !ink; ++x)
+                ink = qRed(shown.pixel(x, y)) > 80;
+            if (!ink)
+                empty << QString::number(c);
+        }
+        return empty;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shows(QString(count, QLatin1Char('|'))), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(emptyCells(), QStringList(), kWait);
 }
 
 LORVANE_TEST_GUI_MAIN(tst_TerminalQml)

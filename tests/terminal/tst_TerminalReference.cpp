@@ -120,6 +120,9 @@
 // |                                        | nor in xterm)                         | the fuzzer)                        |
 // | TBC 5 (CSI 5 g)                        | ignored (xterm: only 0 and 3)         | every tab stop cleared (dropped by |
 // |                                        |                                       | the fuzzer)                        |
+// | Single shift (SS2, SS3) taken by a     | the character as it is (xterm)        | its first byte read through the    |
+// | character beyond ASCII (ESC O é)       |                                       | shifted set (the fuzzer drops the  |
+// |                                        |                                       | shift there)                       |
 // | Replies to reports                     | not compared here (tst_TerminalParser)|                                    |
 #include "ReferenceTerminal.h"
 #include "tests/support/TestEnvironment.h"
@@ -296,6 +299,9 @@ void tst_TerminalReference::fuzzedInput_data()
     QTest::newRow("VPA in origin mode stays in the scrolling area") << QByteArray("\0337\033[;3r\033[?6h\033[23;23dx") << QSize(3, 6);
     QTest::newRow("extended colour of an unknown form") << QByteArray("\0337\033[48;28;5;202mx\033[38;7;1my") << QSize(10, 3);
     QTest::newRow("sub-parameter after a colour channel") << QByteArray("\0337\033[48;2;1;2;3:my\033[38;5;4:1;1mz") << QSize(10, 3);
+    QTest::newRow("single shifts") << QByteArray("\0337\033*0\033+A\033Nqq\033O##\033O\x18\r\n#") << QSize(10, 3);
+    QTest::newRow("locking shifts") << QByteArray("\0337\033*0\033+A\033nq#\033o#q\x0fq\033N\033oq") << QSize(12, 3);
+    QTest::newRow("restore in origin mode after the scrolling area moved") << QByteArray("\0337\033[?6h\0337\033[4r\033[?1048l") << QSize(21, 12);
     QTest::newRow("DEL inside sequences") << QByteArray("\0337a\033\x7f(0q\033[\x7f" "2Cb") << QSize(10, 3);
 }
 
