@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -61,8 +62,31 @@ void dumpTrace(qint64 from, qint64 to)
     }
 }
 
+// What the GUI thread itself did: its processor time and how often it gave up the processor
+// (waiting) or had it taken away (another thread ran).
+struct ThreadUsage
+{
+    qint64 cpuNs = 0;
+    long waits = 0;
+    long preempted = 0;
+    static ThreadUsage now()
+    {
+        ThreadUsage usage;
+        rusage r;
+        if (getrusage(RUSAGE_THREAD, &r) == 0) {
+            usage.cpuNs = (qint64(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1000000000
+                + (qint64(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1000;
+            usage.waits = r.ru_nvcsw;
+            usage.preempted = r.ru_nivcsw;
+        }
+        return usage;
+    }
+};
+
 // The longest time between two turns of the event loop while it runs: a precise timer
-// that should fire every millisecond notes how late it is.
+// that should fire every millisecond notes how late it is. For that longest stall it also
+// keeps what the GUI thread did inside it: a stall with little processor time of its own was
+// spent waiting for the processor or for something else, not working.
 class GapMeter
 {
 public:
@@ -72,24 +96,43 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
+            const ThreadUsage usage = ThreadUsage::now();
+            if (now - m_last > m_worst) {
+                m_worst = now - m_last;
+                m_worstCpu = usage.cpuNs - m_lastUsage.cpuNs;
+                m_worstWaits = usage.waits - m_lastUsage.waits;
+                m_worstPreempted = usage.preempted - m_lastUsage.preempted;
+            }
             if (g_traceThreshold > 0 && now - m_last >= qint64(g_traceThreshold) * 1000000) {
                 const qint64 end = g_traceClock.nsecsElapsed();
                 dumpTrace(end - (now - m_last), end);
+                fprintf(stderr, "gap-trace   GUI thread: %.1f ms processor time, %ld waits, %ld times preempted\n",
+                        double(usage.cpuNs - m_lastUsage.cpuNs) / 1e6, usage.waits - m_lastUsage.waits,
+                        usage.preempted - m_lastUsage.preempted);
             }
             m_last = now;
+            m_lastUsage = usage;
         });
         m_clock.start();
         m_last = 0;
+        m_lastUsage = ThreadUsage::now();
         m_timer.start();
     }
     double worstMs() const { return double(m_worst) / 1e6; }
+    // The GUI thread's own processor time inside the longest stall.
+    double worstCpuMs() const { return double(m_worstCpu) / 1e6; }
+    long worstWaits() const { return m_worstWaits; }
+    long worstPreempted() const { return m_worstPreempted; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    ThreadUsage m_lastUsage;
+    qint64 m_worstCpu = 0;
+    long m_worstWaits = 0;
+    long m_worstPreempted = 0;
 };
 
 // Turns the event loop as the program does, sleeping while nothing is due: a loop that polls
@@ -166,15 +209,17 @@ void BM_FullLoadVsGit(benchmark::State &state)
     }
     // The selection's own work, the watches on every folder of the tree, is done once per
     // selection, not per load: it ends before the loads are measured. Its stall is noted apart.
-    double selectionGap = 0;
+    double selectionGap = 0, selectionGapCpu = 0;
     {
         GapMeter meter;
         app.repositories->setSelection(app.repositories->indexOf(node));
         app.state->startLoadRepository();
         waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
         selectionGap = meter.worstMs();
+        selectionGapCpu = meter.worstCpuMs();
     }
-    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0;
+    long gapWaits = 0, gapPreempted = 0;
     int rows = 0;
     for (auto _ : state) {
         const readersbench::Times git = readersbench::runGitParallel(dir, reference);
@@ -190,6 +235,11 @@ void BM_FullLoadVsGit(benchmark::State &state)
                 return;
             }
             worstGap = meter.worstMs();
+            if (worstGap > gap) {
+                gapCpu = meter.worstCpuMs();
+                gapWaits = meter.worstWaits();
+                gapPreempted = meter.worstPreempted();
+            }
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         rows = app.diffModel->rowCount();
@@ -213,6 +263,10 @@ void BM_FullLoadVsGit(benchmark::State &state)
     state.counters["cpu_ratio"] = cpu / gitCpu;
     state.counters["gap_ms"] = gap;
     state.counters["select_gap_ms"] = selectionGap;
+    state.counters["gap_cpu_ms"] = gapCpu;
+    state.counters["gap_waits"] = double(gapWaits);
+    state.counters["gap_preempted"] = double(gapPreempted);
+    state.counters["select_gap_cpu_ms"] = selectionGapCpu;
 }
 
 void BM_IconScanGuiGap(benchmark::State &state)
@@ -220,7 +274,8 @@ void BM_IconScanGuiGap(benchmark::State &state)
     modelsbench::initLibGit();
     const QString root = readersbench::repository(QStringLiteral("many"));
     const QStringList names = QDir(root).entryList({QStringLiteral("repo*")}, QDir::Dirs, QDir::Name);
-    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0;
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0;
+    long gapWaits = 0, gapPreempted = 0;
     for (auto _ : state) {
         readersbench::Times git;
         for (const QString &name : names) {
