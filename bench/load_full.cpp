@@ -69,6 +69,8 @@ struct ThreadUsage
     qint64 cpuNs = 0;
     long waits = 0;
     long preempted = 0;
+    long majorFaults = 0;
+    long blockReads = 0;
     static ThreadUsage now()
     {
         ThreadUsage usage;
@@ -78,6 +80,8 @@ struct ThreadUsage
                 + (qint64(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1000;
             usage.waits = r.ru_nvcsw;
             usage.preempted = r.ru_nivcsw;
+            usage.majorFaults = r.ru_majflt;
+            usage.blockReads = r.ru_inblock;
         }
         return usage;
     }
@@ -106,9 +110,12 @@ public:
             if (g_traceThreshold > 0 && now - m_last >= qint64(g_traceThreshold) * 1000000) {
                 const qint64 end = g_traceClock.nsecsElapsed();
                 dumpTrace(end - (now - m_last), end);
-                fprintf(stderr, "gap-trace   GUI thread: %.1f ms processor time, %ld waits, %ld times preempted\n",
+                fprintf(stderr,
+                        "gap-trace   GUI thread: %.1f ms processor time, %ld waits, %ld times preempted, "
+                        "%ld major page faults, %ld blocks read\n",
                         double(usage.cpuNs - m_lastUsage.cpuNs) / 1e6, usage.waits - m_lastUsage.waits,
-                        usage.preempted - m_lastUsage.preempted);
+                        usage.preempted - m_lastUsage.preempted, usage.majorFaults - m_lastUsage.majorFaults,
+                        usage.blockReads - m_lastUsage.blockReads);
             }
             m_last = now;
             m_lastUsage = usage;
