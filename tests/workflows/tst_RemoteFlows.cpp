@@ -68,6 +68,7 @@ class TestRemoteFlows : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init() { m_statusShown.clear(); }
     void cleanup();
     void pushAndForceQuestion_data();
     void pushAndForceQuestion();
@@ -85,7 +86,11 @@ private slots:
     void pushOfStableBranchOffersMergedRemoteBranches();
 
 private:
+    // Whether the status line showed the text during the test: a message stays only until the
+    // status line's timer puts "Ready." back, which may come at any moment after it.
+    bool statusShown(const QString &text) const { return m_statusShown.contains(text); }
     RemoteWindow m_window;
+    QStringList m_statusShown;
     AppState *state() const { return m_window.state(); }
     QQuickWindow *window() const { return m_window.window(); }
 };
@@ -93,6 +98,7 @@ private:
 void TestRemoteFlows::initTestCase()
 {
     QVERIFY(m_window.start());
+    connect(state(), &AppState::statusLineChanged, this, [this] { m_statusShown << state()->statusLine(); });
     // Local paths serve as submodule remotes in these tests.
     QVERIFY(runGit(QDir::homePath(), {"config", "--global", "protocol.file.allow", "always"}).ok());
 }
@@ -213,7 +219,8 @@ void TestRemoteFlows::pushAndForceQuestion()
     QVERIFY2(now == wanted, qPrintable(QStringLiteral("origin has %1, expected %2; %3")
                                            .arg(QString::fromLatin1(now), QString::fromLatin1(wanted), click)));
     if (!fails) {
-        QCOMPARE(state()->statusLine(), QStringLiteral("Finished pushing '%1' to 'origin/%1'").arg(branch));
+        QVERIFY2(statusShown(QStringLiteral("Finished pushing '%1' to 'origin/%1'").arg(branch)),
+                 qPrintable(m_statusShown.join(" | ")));
         QCOMPARE(work.git({"rev-parse", "--abbrev-ref", branch + "@{upstream}"}).trimmed(),
                  ("origin/" + branch).toUtf8());
     }
@@ -474,7 +481,7 @@ void TestRemoteFlows::cancelledFetch()
     // git and the remote side it started have ended, not left to run on their own.
     QTRY_COMPARE(testsupport::processesWithArgument(marker), 0);
     QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD.lock"));
-    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY2(statusShown(QStringLiteral("Fetch aborted.")), qPrintable(m_statusShown.join(" | ")));
     QVERIFY(!m_window.boxOpen());
     QVERIFY(state()->suggestFetch());
     QVERIFY(!state()->hasActiveAction()); // no reload after a cancelled fetch
@@ -504,7 +511,7 @@ void TestRemoteFlows::queuedFetchCancelled()
     QVERIFY(m_window.waitIdle());
     QVERIFY(!m_window.boxOpen());
     QCOMPARE(revParse(origin.path(), "refs/heads/main"), ours);
-    QCOMPARE(state()->statusLine(), QStringLiteral("Fetch aborted."));
+    QVERIFY2(statusShown(QStringLiteral("Fetch aborted.")), qPrintable(m_statusShown.join(" | ")));
     QVERIFY(!QFile::exists(work.path() + "/.git/FETCH_HEAD"));
     QVERIFY(state()->suggestFetch());
 }
