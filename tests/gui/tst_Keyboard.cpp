@@ -373,6 +373,9 @@ void TestKeyboard::openRepositoryAndDiscardWithKeys()
                               QStringLiteral("second project"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(state()->mainState(), QStringLiteral("Overview"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 20000);
+    // The overview showed the first repository already; the chooser closes once the second
+    // one's load has put its overview in place.
+    QTRY_COMPARE_WITH_TIMEOUT(state()->chooserState(), QString(), 20000);
     // A repository without a workflow asks for one; Escape leaves it so.
     if (QTest::qWaitFor([this] { return testsupport::findItem(window(), QStringLiteral("workflowChoice0")) != nullptr; },
                         3000)) {
