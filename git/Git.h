@@ -97,7 +97,10 @@ public:
     bool readCommitMessage(const QByteArray &fullRefName, QByteArray *message);
     QDateTime commitDateTime(const QByteArray &fullRefName);
     bool commitIsMerge(const QByteArray &fullRefName);
+    // The newest commit time among the branches (local and remote); invalid without any.
     QDateTime repositoryDateTime();
+    // The same for a repository opened by the caller.
+    static QDateTime latestBranchTime(struct git_repository *repository);
     bool isFastForward(const QByteArray &newerRef, const QByteArray &olderRef);
     bool isFastForwardSHA1(const QByteArray &newerId, const QByteArray &olderId, bool equalIsFastForward);
     bool pointsToSameCommit(const QByteArray &refA, const QByteArray &refB);

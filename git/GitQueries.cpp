@@ -341,25 +341,31 @@ QDateTime Git::repositoryDateTime()
 {
     if (!libGitInitIfNeeded())
         return QDateTime();
+    return latestBranchTime(d->repository);
+}
+
+QDateTime Git::latestBranchTime(git_repository *repository)
+{
     git_branch_iterator *iterator = nullptr;
-    int rc = git_branch_iterator_new(&iterator, d->repository, GIT_BRANCH_ALL);
+    int rc = git_branch_iterator_new(&iterator, repository, GIT_BRANCH_ALL);
     if (rc < 0) {
-        logGitError("Git::repositoryDateTime(): failed to read branches", rc);
+        logGitError("Git::latestBranchTime(): failed to read branches", rc);
         return QDateTime();
     }
     BranchIterator owned(iterator);
-    QDateTime latest;
+    qint64 latest = -1;
     git_reference *ref = nullptr;
     git_branch_t type;
     while (git_branch_next(&ref, &type, iterator) == 0) {
         Reference ownedRef(ref);
-        if (git_reference_type(ref) != GIT_REFERENCE_DIRECT)
-            continue; // origin/HEAD and the like
-        const QDateTime time = commitDateTime(QByteArray(git_reference_name(ref)));
-        if (time.isValid() && (!latest.isValid() || time > latest))
-            latest = time;
+        git_object *commit = nullptr;
+        // Symbolic ones (origin/HEAD) repeat a branch that is listed anyway.
+        if (git_reference_type(ref) == GIT_REFERENCE_DIRECT && git_reference_peel(&commit, ref, GIT_OBJECT_COMMIT) == 0) {
+            latest = qMax(latest, qint64(git_commit_time(reinterpret_cast<git_commit *>(commit))));
+            git_object_free(commit);
+        }
     }
-    return latest;
+    return latest < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(latest);
 }
 
 bool Git::isFastForward(const QByteArray &newerRef, const QByteArray &olderRef)

@@ -340,28 +340,6 @@ static bool indexMayHoldSubmodules(git_repository *repository)
     return found;
 }
 
-// The newest commit time among the branches (local and remote); invalid without any.
-static QDateTime latestBranchTime(git_repository *repository)
-{
-    git_branch_iterator *iterator = nullptr;
-    if (git_branch_iterator_new(&iterator, repository, GIT_BRANCH_ALL) < 0)
-        return QDateTime();
-    qint64 latest = -1;
-    git_reference *ref = nullptr;
-    git_branch_t type;
-    while (git_branch_next(&ref, &type, iterator) == 0) {
-        git_object *commit = nullptr;
-        // Symbolic ones (origin/HEAD) repeat a branch that is listed anyway.
-        if (git_reference_type(ref) == GIT_REFERENCE_DIRECT && git_reference_peel(&commit, ref, GIT_OBJECT_COMMIT) == 0) {
-            latest = qMax(latest, qint64(git_commit_time(reinterpret_cast<git_commit *>(commit))));
-            git_object_free(commit);
-        }
-        git_reference_free(ref);
-    }
-    git_branch_iterator_free(iterator);
-    return latest < 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(latest);
-}
-
 RepositoryModel::Facts RepositoryModel::readFacts(const QByteArray &localUrl, bool withActivity)
 {
     Facts facts;
@@ -380,7 +358,7 @@ RepositoryModel::Facts RepositoryModel::readFacts(const QByteArray &localUrl, bo
     facts.opens = true;
     facts.mayHoldSubmodules = indexMayHoldSubmodules(repository);
     if (withActivity)
-        facts.activity = latestBranchTime(repository);
+        facts.activity = Git::latestBranchTime(repository);
     git_repository_free(repository);
     return facts;
 }
