@@ -9,6 +9,7 @@
 #include "models/ReadDiff.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -659,7 +660,7 @@ struct SharedStatus::State
     QString repositoryPath;
     bool started = false;
     bool ended = false;
-    QList<QPair<QPointer<QObject>, Result>> waiting;
+    Waiters waiting;
 };
 
 SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositoryPath)
@@ -667,6 +668,21 @@ SharedStatus::SharedStatus(GitEnvironment *environment, const QString &repositor
 {
     d->environment = environment;
     d->repositoryPath = repositoryPath;
+}
+
+void SharedStatus::deliverInTurns(Waiters waiters, const QSharedPointer<const QList<ReadStatus::Entry>> &entries)
+{
+    if (waiters.isEmpty())
+        return;
+    // Posted from the turn before: events posted while the posted ones are handled wait for
+    // the next turn, so timers, input and painting come in between. A waiter gone meanwhile
+    // is skipped, the chain goes on.
+    QTimer::singleShot(0, QCoreApplication::instance(), [waiters, entries]() mutable {
+        const auto waiter = waiters.takeFirst();
+        if (waiter.first)
+            waiter.second(entries.data());
+        deliverInTurns(std::move(waiters), entries);
+    });
 }
 
 void SharedStatus::request(QObject *context, const Result &result) const
@@ -689,12 +705,11 @@ void SharedStatus::request(QObject *context, const Result &result) const
     const QSharedPointer<State> state = d;
     runStatus(d->environment, d->repositoryPath, QStringList(), QCoreApplication::instance(), [state](ReadStatus *status) {
         state->ended = true;
-        const QList<ReadStatus::Entry> entries = status ? status->entries() : QList<ReadStatus::Entry>();
-        const auto waiting = std::exchange(state->waiting, {});
-        for (const auto &waiter : waiting) {
-            if (waiter.first)
-                waiter.second(status ? &entries : nullptr);
-        }
+        using Entries = QList<ReadStatus::Entry>;
+        const auto entries = status ? QSharedPointer<const Entries>::create(status->entries()) : nullptr;
+        // Each waiter in a turn of its own, in the order they asked: together they fill
+        // several models and go on with the load, more than one turn of the GUI should hold.
+        deliverInTurns(std::exchange(state->waiting, {}), entries);
     });
 }
 

@@ -174,6 +174,9 @@ public:
 
 private:
     struct State;
+    using Waiters = QList<QPair<QPointer<QObject>, Result>>;
+    // Hands `entries` to each waiter whose context still exists, one per turn of the event loop.
+    static void deliverInTurns(Waiters waiters, const QSharedPointer<const QList<ReadStatus::Entry>> &entries);
     QSharedPointer<State> d;
 };
 

@@ -80,6 +80,7 @@ private slots:
     void oneStatusServesBothLists();
     void stagedListFromSharedStatus_data();
     void stagedListFromSharedStatus();
+    void sharedStatusServesOneWaiterPerTurn();
     void stagedDiffAndSubmodule();
     void readRequestedBeforeCodeStartsOnInstall();
     void newCodeDuringReadWaitsWithoutNestedLoop();
@@ -187,6 +188,39 @@ void tst_DiffModel::oneStatusServesBothLists()
     file.seek(0);
     log = file.readAll();
     QCOMPARE(log.count("built-in: git status"), 2);
+}
+
+// The waiters of one status together fill several models and go on with a load: each gets
+// its entries in a turn of the event loop of its own, in the order they asked, and one whose
+// context is gone by its turn is skipped without ending the others' turns.
+void tst_DiffModel::sharedStatusServesOneWaiterPerTurn()
+{
+    ScratchRepo repo(QStringLiteral("shared"));
+    repo.commit({{"a.txt", "1\n"}});
+    repo.write("a.txt", "2\n");
+
+    const SharedStatus status(env(), repo.path());
+    QObject first, third;
+    auto *second = new QObject;
+    QStringList calls;
+    bool turnPassed = false;
+    status.request(&first, [&](const QList<ReadStatus::Entry> *entries) {
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 1);
+        calls << QStringLiteral("first");
+        // Posted before the next waiter's turn is: it runs in between only when that
+        // waiter waits for a turn of its own.
+        QTimer::singleShot(0, [&] { turnPassed = true; });
+        delete second;
+    });
+    status.request(second, [&](const QList<ReadStatus::Entry> *) { calls << QStringLiteral("second"); });
+    status.request(&third, [&](const QList<ReadStatus::Entry> *entries) {
+        calls << (turnPassed ? QStringLiteral("third after a turn") : QStringLiteral("third in the same turn"));
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), 1);
+    });
+    QTRY_COMPARE(calls.size(), 2);
+    QCOMPARE(calls, (QStringList{QStringLiteral("first"), QStringLiteral("third after a turn")}));
 }
 
 void tst_DiffModel::stagedListFromSharedStatus_data()
