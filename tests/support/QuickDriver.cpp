@@ -1,6 +1,7 @@
 #include "tests/support/QuickDriver.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -41,6 +42,12 @@ bool clickItem(QQuickWindow *window, const QString &objectName)
         QTest::qWarn(qPrintable(QStringLiteral("no visible item named ") + objectName));
         return false;
     }
+    // As a user would, wait for a control that is resting while an operation ends (a button
+    // is disabled while an action runs): a click on it now would be lost.
+    QPointer<QQuickItem> guard(item);
+    QTest::qWaitFor([&guard] { return !guard || guard->isEnabled(); }, 5000);
+    if (!guard)
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
