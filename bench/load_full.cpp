@@ -6,6 +6,10 @@
 //                        each, one after the other as the scan runs them.
 // Both report the longest time the GUI thread's event loop did not turn (gap_ms, the median
 // and the worst of the repetitions come with the aggregates; the goal is 50 ms or less).
+// BM_FullLoadVsGit also reports git_gap_ms: the longest gap of an event loop that does nothing
+// while git does the reference's work on another thread, the stall the machine itself makes;
+// and step_cpu_ms (select_step_cpu_ms for the selection): the GUI thread's processor time in
+// the longest single piece of its work, what a stall would be on an idle machine.
 // The loads are measured once the selection has settled (the watcher has set up its watches).
 // Run: bench_load --benchmark_counters_tabular=true
 // LORVANE_GAP_TRACE=N writes every event that held the GUI thread N ms or more to stderr.
@@ -35,6 +39,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <ctime>
 #include <sys/resource.h>
 #include <memory>
 
@@ -60,6 +67,28 @@ void dumpTrace(qint64 from, qint64 to)
             fprintf(stderr, "gap-trace   +%.1f ms %.1f ms %s\n", double(event.start - from) / 1e6,
                     double(event.duration) / 1e6, event.what.constData());
     }
+}
+
+// The longest piece of the GUI thread's own work: the processor time of one event handled by
+// the loop (nested events count with the one that sent them), or of a call the benchmark
+// makes directly as a click would. Stalls beyond it were spent waiting for a processor.
+qint64 threadCpuNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+qint64 g_longestStepNs = 0;
+int g_eventDepth = 0;
+
+template <typename Call>
+void asOneStep(Call call)
+{
+    const qint64 before = threadCpuNs();
+    ++g_eventDepth;
+    call();
+    --g_eventDepth;
+    g_longestStepNs = std::max(g_longestStepNs, threadCpuNs() - before);
 }
 
 // What the GUI thread itself did: its processor time and how often it gave up the processor
@@ -158,6 +187,23 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
     return true;
 }
 
+// The machine's own stalls: the longest gap of an event loop that does nothing while git does
+// the reference's work on another thread. The load's gap is measured against it.
+readersbench::Times runGitBesideIdleLoop(const QString &dir, const QList<QStringList> &commands, double *gapMs)
+{
+    readersbench::Times git;
+    std::atomic<bool> done{false};
+    GapMeter meter;
+    std::thread runner([&] {
+        git = readersbench::runGitParallel(dir, commands);
+        done = true;
+    });
+    waitFor([&] { return done.load(); });
+    runner.join();
+    *gapMs = meter.worstMs();
+    return git;
+}
+
 QByteArray urlOf(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString().toUtf8();
@@ -216,32 +262,38 @@ void BM_FullLoadVsGit(benchmark::State &state)
     }
     // The selection's own work, the watches on every folder of the tree, is done once per
     // selection, not per load: it ends before the loads are measured. Its stall is noted apart.
-    double selectionGap = 0, selectionGapCpu = 0;
+    double selectionGap = 0, selectionGapCpu = 0, selectionStep = 0;
     {
         GapMeter meter;
-        app.repositories->setSelection(app.repositories->indexOf(node));
-        app.state->startLoadRepository();
+        g_longestStepNs = 0;
+        asOneStep([&] { app.repositories->setSelection(app.repositories->indexOf(node)); });
+        asOneStep([&] { app.state->startLoadRepository(); });
         waitFor([&] { return app.idle() && !app.state->fileWatcher()->settingUp(); });
         selectionGap = meter.worstMs();
         selectionGapCpu = meter.worstCpuMs();
+        selectionStep = double(g_longestStepNs) / 1e6;
     }
-    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0;
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0, gitGap = 0, step = 0;
     long gapWaits = 0, gapPreempted = 0;
     int rows = 0;
     for (auto _ : state) {
-        const readersbench::Times git = readersbench::runGitParallel(dir, reference);
+        double idleGap = 0;
+        const readersbench::Times git = runGitBesideIdleLoop(dir, reference, &idleGap);
+        gitGap = std::max(gitGap, idleGap);
         const double cpuBefore = modelsbench::cpuSelfAndChildren();
         QElapsedTimer timer;
         timer.start();
         double worstGap = 0;
         {
             GapMeter meter;
-            app.state->startLoadRepository();
+            g_longestStepNs = 0;
+            asOneStep([&] { app.state->startLoadRepository(); });
             if (!waitFor([&] { return app.idle() && app.diffModel->completed(); })) {
                 state.SkipWithError("the load did not end");
                 return;
             }
             worstGap = meter.worstMs();
+            step = std::max(step, double(g_longestStepNs) / 1e6);
             if (worstGap > gap) {
                 gapCpu = meter.worstCpuMs();
                 gapWaits = meter.worstWaits();
@@ -269,6 +321,9 @@ void BM_FullLoadVsGit(benchmark::State &state)
     state.counters["ratio"] = wall / gitWall;
     state.counters["cpu_ratio"] = cpu / gitCpu;
     state.counters["gap_ms"] = gap;
+    state.counters["git_gap_ms"] = gitGap;
+    state.counters["step_cpu_ms"] = step;
+    state.counters["select_step_cpu_ms"] = selectionStep;
     state.counters["select_gap_ms"] = selectionGap;
     state.counters["gap_cpu_ms"] = gapCpu;
     state.counters["gap_waits"] = double(gapWaits);
@@ -281,7 +336,7 @@ void BM_IconScanGuiGap(benchmark::State &state)
     modelsbench::initLibGit();
     const QString root = readersbench::repository(QStringLiteral("many"));
     const QStringList names = QDir(root).entryList({QStringLiteral("repo*")}, QDir::Dirs, QDir::Name);
-    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0;
+    double gitWall = 0, gitCpu = 0, wall = 0, cpu = 0, gap = 0, gapCpu = 0, step = 0;
     long gapWaits = 0, gapPreempted = 0;
     for (auto _ : state) {
         readersbench::Times git;
@@ -304,12 +359,14 @@ void BM_IconScanGuiGap(benchmark::State &state)
                     icons.addIconChangeExec(node, &model);
             }
             GapMeter meter;
-            icons.start(0);
+            g_longestStepNs = 0;
+            asOneStep([&] { icons.start(0); });
             if (!waitFor([&] { return icons.isIdle(); })) {
                 state.SkipWithError("the scan did not end");
                 return;
             }
             worstGap = meter.worstMs();
+            step = std::max(step, double(g_longestStepNs) / 1e6);
             if (model.todoCount() != names.size() / 2) {
                 state.SkipWithError(qPrintable(QStringLiteral("%1 repositories to do, expected %2")
                                                    .arg(model.todoCount())
@@ -335,6 +392,7 @@ void BM_IconScanGuiGap(benchmark::State &state)
     state.counters["ratio"] = wall / gitWall;
     state.counters["cpu_ratio"] = cpu / gitCpu;
     state.counters["gap_ms"] = gap;
+    state.counters["step_cpu_ms"] = step;
 }
 
 // With LORVANE_GAP_TRACE=N in the environment, the GUI thread's events are noted with their
@@ -354,7 +412,20 @@ public:
     bool notify(QObject *receiver, QEvent *event) override
     {
         // Events of other threads (the watches', the pool's) hold nothing up here.
-        if (m_threshold <= 0 || QThread::currentThread() != thread())
+        if (QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        if (g_eventDepth == 0) {
+            bool result = false;
+            asOneStep([&] { result = traced(receiver, event); });
+            return result;
+        }
+        return traced(receiver, event);
+    }
+
+private:
+    bool traced(QObject *receiver, QEvent *event)
+    {
+        if (m_threshold <= 0)
             return QGuiApplication::notify(receiver, event);
         // Named before: the receiver may be gone afterwards.
         QByteArray chain = "event " + QByteArray::number(int(event->type())) + ' ';
@@ -369,7 +440,6 @@ public:
         return result;
     }
 
-private:
     int m_threshold;
 };
 
