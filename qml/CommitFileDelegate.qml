@@ -142,7 +142,7 @@ Column {
 
         Component {
             id: fileMenu
-            Menu {
+            ContextMenu {
                 id: menu
                 property int selectionStart: -1
                 property int selectionEnd: -1

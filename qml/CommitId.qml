@@ -39,7 +39,7 @@ Text {
     }
     Component {
         id: menu
-        Menu {
+        ContextMenu {
             title: "Commit ID"
             onClosed: destroy()
             MenuItem { text: "Copy"; onTriggered: clipboard.text = commitId.text }

@@ -420,7 +420,7 @@ Item {
                             acceptedButtons: Qt.RightButton
                             onClicked: bodyMenu.popup()
                         }
-                        Menu {
+                        ContextMenu {
                             id: bodyMenu
                             MenuItem { text: "Copy"; onTriggered: bodyInput.copy() }
                             MenuItem { text: "Paste"; onTriggered: bodyInput.paste() }

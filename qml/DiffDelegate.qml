@@ -123,7 +123,7 @@ Column {
         }
         Component {
             id: fileMenu
-            Menu {
+            ContextMenu {
                 id: menu
                 objectName: "diffFileMenu"
                 // The file's row. (Inside a menu, `delegate` names the menu's own property.)

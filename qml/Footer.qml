@@ -159,7 +159,7 @@ Rectangle {
                 }
                 Component {
                     id: versionMenu
-                    Menu {
+                    ContextMenu {
                         onClosed: destroy()
                         MenuItem { text: "Copy"; onTriggered: theState.copyVersionString2Clipboard() }
                     }

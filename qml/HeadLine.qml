@@ -122,7 +122,7 @@ Rectangle {
                     }
                     Component {
                         id: branchMenu
-                        Menu {
+                        ContextMenu {
                             id: menu
                             objectName: "headLineBranchMenu"
                             onClosed: destroy()
@@ -262,7 +262,7 @@ Rectangle {
                 TapHandler { onTapped: toolsButton.openMenu() }
                 Component {
                     id: toolsMenu
-                    Menu {
+                    ContextMenu {
                         id: menu
                         objectName: "headLineToolsMenu"
                         onClosed: destroy()

@@ -20,6 +20,10 @@ Rectangle {
     property var diffHolder: null
     // The row the keyboard is on in its list.
     property bool marked: false
+    // The branch label the keyboard is on in this row (Left/Right), -1 for the row itself.
+    property int markedLabel: -1
+    readonly property int labelCount: labelRepeater.count
+    onMarkedChanged: if (!marked) markedLabel = -1
 
     height: column.height + 12 * Scaling.dpr
     radius: 4 * Scaling.dpr
@@ -30,7 +34,17 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: commitIdShort + " " + title
 
-    function openMenu() { idText.openMenu() }
+    // The commit menu, or the marked label's menu when the keyboard is on a label.
+    function openMenu() {
+        if (markedLabel >= 0 && markedLabel < labelCount)
+            openLabelMenu(labelRepeater.itemAt(markedLabel))
+        else
+            idText.openMenu()
+    }
+    function openLabelMenu(label) {
+        refMenu.createObject(delegate, { name: label.ref.displayName, type: label.ref.displayType })
+               .popup(label, 0, label.height)
+    }
     FocusFrame { visible: delegate.marked }
 
     function toggle() {
@@ -99,8 +113,10 @@ Rectangle {
                 y: titleRow.labelsBelow ? Math.max(idText.height, titleText.height) + 4 * Scaling.dpr : 0
                 spacing: 4 * Scaling.dpr
                 Repeater {
+                    id: labelRepeater
                     model: delegate.refs !== null && delegate.refs.valid ? delegate.refs.object : 0
                     Rectangle {
+                        id: label
                         readonly property var ref: model.display
                         width: labelText.implicitWidth + 10 * Scaling.dpr
                         height: labelText.implicitHeight + 4 * Scaling.dpr
@@ -117,14 +133,16 @@ Rectangle {
                         }
                         Accessible.role: Accessible.ButtonMenu
                         Accessible.name: ref.displayName
+                        FocusFrame {
+                            objectName: "refLabelMark"
+                            visible: delegate.marked && delegate.markedLabel === index
+                        }
                         MouseArea {
                             objectName: "refLabel_" + parent.ref.displayName
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: refMenu.createObject(delegate, { name: parent.ref.displayName,
-                                                                         type: parent.ref.displayType })
-                                                .popup(parent, 0, parent.height)
+                            onClicked: delegate.openLabelMenu(label)
                         }
                     }
                 }

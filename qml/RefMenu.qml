@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import tarnholt 1.0
 
 // The menu of a branch label on a commit ("Reference Menu").
-Menu {
+ContextMenu {
     id: menu
     property string name: ""
     property int type: 0 // Ref.Type: 1 local branch, 2 remote branch, 3 tag

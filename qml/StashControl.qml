@@ -56,7 +56,7 @@ Item {
         }
     }
 
-    Menu {
+    ContextMenu {
         id: menu
         objectName: "stashMenu"
         MenuItem {

@@ -30,6 +30,7 @@ private slots:
     void everyStopIsMarked_data();
     void everyStopIsMarked();
     void logRowsMoveWithArrows();
+    void branchLabelMenuWithArrows();
     void openRepositoryAndDiscardWithKeys();
 
 private:
@@ -333,6 +334,50 @@ void TestKeyboard::logRowsMoveWithArrows()
     QTest::keyClick(window(), Qt::Key_Return);
     QTRY_VERIFY(!rowOpen(0));
     QCOMPARE(focusName(), QStringLiteral("overviewLog"));
+}
+
+// Right moves from a commit onto its branch labels, Return opens the label's menu as a
+// click does, Left goes back to the commit; moving to another commit leaves the label.
+void TestKeyboard::branchLabelMenuWithArrows()
+{
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    focusBackground();
+    QVERIFY(tabTo(QStringLiteral("overviewLog")));
+    auto *list = testsupport::findItem(window(), QStringLiteral("overviewLog"))->property("list").value<QQuickItem *>();
+    QVERIFY(list);
+    auto rowItem = [list](int row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    };
+    QTRY_COMPARE(list->property("keyRow").toInt(), 0);
+    QQuickItem *head = rowItem(0);
+    QVERIFY(head);
+    // The newest commit carries the branch "main".
+    QTRY_VERIFY(head->property("labelCount").toInt() >= 1);
+    QCOMPARE(head->property("markedLabel").toInt(), -1);
+    QTest::keyClick(window(), Qt::Key_Right);
+    QCOMPARE(head->property("markedLabel").toInt(), 0);
+    for (int i = 0; i < 5; ++i) // stays on the last label
+        QTest::keyClick(window(), Qt::Key_Right);
+    QCOMPARE(head->property("markedLabel").toInt(), head->property("labelCount").toInt() - 1);
+    while (head->property("markedLabel").toInt() > 0)
+        QTest::keyClick(window(), Qt::Key_Left);
+
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("refMenuCopy")));
+    QVERIFY(!head->property("open").toBool()); // the label's menu, not the commit
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!testsupport::findItem(window(), QStringLiteral("refMenuCopy")));
+    QTRY_COMPARE(focusName(), QStringLiteral("overviewLog"));
+
+    QTest::keyClick(window(), Qt::Key_Left);
+    QCOMPARE(head->property("markedLabel").toInt(), -1);
+    QTest::keyClick(window(), Qt::Key_Right);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(list->property("keyRow").toInt(), 1);
+    QCOMPARE(head->property("markedLabel").toInt(), -1);
+    QTest::keyClick(window(), Qt::Key_Up);
 }
 
 // Opening a repository through the chooser's dialog, and discarding a file's changes
