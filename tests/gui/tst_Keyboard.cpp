@@ -51,6 +51,8 @@ private:
     bool tabFindsAControl();
     // The stops of `chain` that show no focus mark, or more than one.
     QStringList unmarked(const QList<QQuickItem *> &chain);
+    // The overview's commit list, with the keyboard on its commits.
+    QQuickItem *focusOverviewLog();
 
     testsupport::WarningGuard *m_guard = nullptr;
     lorvane::Bootstrap *m_bootstrap = nullptr;
@@ -305,16 +307,31 @@ void TestKeyboard::everyStopIsMarked()
 }
 
 // The commits of the overview are one stop: the arrows move the marked row, Return opens it.
+QQuickItem *TestKeyboard::focusOverviewLog()
+{
+    if (!QTest::qWaitFor([this] { return state()->mainState() == QLatin1String("Overview"); }, 5000))
+        return nullptr;
+    focusBackground();
+    if (!tabTo(QStringLiteral("overviewLog")))
+        return nullptr;
+    return testsupport::findItem(window(), QStringLiteral("overviewLog"))->property("list").value<QQuickItem *>();
+}
+
+namespace {
+QQuickItem *rowOf(QQuickItem *list, int row)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    return item;
+}
+} // namespace
+
 void TestKeyboard::logRowsMoveWithArrows()
 {
-    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
-    focusBackground();
-    QVERIFY(tabTo(QStringLiteral("overviewLog")));
-    auto *list = testsupport::findItem(window(), QStringLiteral("overviewLog"))->property("list").value<QQuickItem *>();
+    QQuickItem *list = focusOverviewLog();
     QVERIFY(list);
     auto rowOpen = [list](int row) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        QQuickItem *item = rowOf(list, row);
         return item && item->property("open").toBool();
     };
     const char *keyRow = "keyRow";
@@ -340,18 +357,10 @@ void TestKeyboard::logRowsMoveWithArrows()
 // click does, Left goes back to the commit; moving to another commit leaves the label.
 void TestKeyboard::branchLabelMenuWithArrows()
 {
-    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
-    focusBackground();
-    QVERIFY(tabTo(QStringLiteral("overviewLog")));
-    auto *list = testsupport::findItem(window(), QStringLiteral("overviewLog"))->property("list").value<QQuickItem *>();
+    QQuickItem *list = focusOverviewLog();
     QVERIFY(list);
-    auto rowItem = [list](int row) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
-        return item;
-    };
     QTRY_COMPARE(list->property("keyRow").toInt(), 0);
-    QQuickItem *head = rowItem(0);
+    QQuickItem *head = rowOf(list, 0);
     QVERIFY(head);
     // The newest commit carries the branch "main".
     QTRY_VERIFY(head->property("labelCount").toInt() >= 1);
