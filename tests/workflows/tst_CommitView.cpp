@@ -48,6 +48,7 @@ private slots:
     void discardOneFileAndAll();
     void commitWithoutIdentityAsksForIt();
     void fixupFromTheCommitMenu();
+    void stageLineWithKeys();
 
 private:
     QQuickWindow *window() const { return w->window(); }
@@ -464,6 +465,71 @@ void TestCommitView::fixupFromTheCommitMenu()
     QVERIFY(w->answer(true));
     QCOMPARE(state()->commitTitle(), QStringLiteral("fixup! Add the parser"));
     QTRY_COMPARE(state()->mainState(), QStringLiteral("CommitView"));
+}
+
+// One changed line staged with the keyboard alone: Return opens the file's diff, Tab goes
+// into it, the arrows put the cursor on the line and Shift+Down selects it, the menu key
+// opens the range menu, the arrows and Return choose its entry. git then has that line
+// staged and nothing else.
+void TestCommitView::stageLineWithKeys()
+{
+    repo->git({"reset", "-q", "--hard"});
+    QByteArray base;
+    for (int i = 1; i <= 14; ++i)
+        base += "line " + QByteArray::number(i) + '\n';
+    repo->commitFile("keys.txt", base, "Fourteen lines");
+    QByteArray changed = base;
+    changed.replace("line 2\n", "LINE 2\n").replace("line 13\n", "LINE 13\n");
+    repo->write("keys.txt", changed);
+    QVERIFY(w->open(repo->path()));
+    QVERIFY(showCommitView());
+    QQuickItem *row = steadyItem(QStringLiteral("commitFile:keys.txt"));
+    QVERIFY(row);
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(item("fileDiff:keys.txt"));
+    QQuickItem *diff = item("fileDiff:keys.txt");
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY(diff->hasActiveFocus());
+
+    QString shown;
+    QMetaObject::invokeMethod(diff, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                              Q_ARG(int, diff->property("length").toInt()));
+    const QStringList lines = shown.split(QRegularExpression(QStringLiteral("[\\n\\x{2029}]")));
+    const int first = lines.indexOf(QStringLiteral("-line 13"));
+    QVERIFY2(first > 0 && lines.value(first + 1) == QLatin1String("+LINE 13"), qPrintable(lines.join(u'|')));
+    QTest::keyClick(window(), Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < first; ++i)
+        QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Home);
+    QTest::keyClick(window(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(window(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(diff->property("selectedText").toString().left(17), QStringLiteral("-line 13\u2029+LINE 13"));
+
+    QTest::keyClick(window(), Qt::Key_Menu);
+    QTRY_VERIFY(item("menuStageRange"));
+    QQuickItem *entry = item("menuStageRange");
+    QObject *menu = entry->property("menu").value<QObject *>();
+    QTRY_VERIFY(menu->property("opened").toBool());
+    int wanted = -1;
+    for (int i = 0; i < menu->property("count").toInt() && wanted < 0; ++i) {
+        QQuickItem *at = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, at), Q_ARG(int, i));
+        wanted = at == entry ? i : -1;
+    }
+    QVERIFY(wanted >= 0);
+    for (int i = 0; i < 20 && menu->property("currentIndex").toInt() != wanted; ++i)
+        QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(menu->property("currentIndex").toInt(), wanted);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QVERIFY(w->waitIdle());
+    QVERIFY2(!w->boxOpen(), qPrintable(w->boxMessage()));
+
+    QTRY_COMPARE(repo->git({"diff", "--cached", "-U0", "--no-prefix"}).split('\n').mid(4),
+                 QByteArrayList({"@@ -13 +13 @@ line 12", "-line 13", "+LINE 13", ""}));
+    QCOMPARE(repo->read("keys.txt"), changed);
+    // The focus stays in the commit view for the next key.
+    QTRY_VERIFY(window()->activeFocusItem() && window()->activeFocusItem() != window()->contentItem());
 }
 
 LORVANE_TEST_MAIN(TestCommitView)
