@@ -53,6 +53,11 @@ protected:
 #ifdef Q_OS_UNIX
     void setupChildProcess() override
     {
+        // Until exec this is a copy of the program with its signal handlers: a stop that comes
+        // now must end it, not run the program's own handling in it. Then a session of its
+        // own, so a stop reaches git's children too.
+        for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            ::signal(number, SIG_DFL);
         ::setsid();
         if (outputFd >= 0)
             ::dup2(outputFd, STDOUT_FILENO);
@@ -325,6 +330,12 @@ void GitExecutor::terminate()
     const qint64 pid = m_process->processId();
     if (pid > 0 && ::kill(-pid_t(pid), SIGTERM) == 0)
         return;
+    // No session yet: the child is still the copy of this program that becomes git, with this
+    // program's handlers. Nothing of git runs, nothing is left behind: it is killed.
+    if (pid > 0 && errno == ESRCH) {
+        ::kill(pid_t(pid), SIGKILL);
+        return;
+    }
 #endif
     m_process->terminate();
 }

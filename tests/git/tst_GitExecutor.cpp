@@ -21,6 +21,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
+#include <signal.h>
+#include <fcntl.h>
 
 using lorvane::platform::RegistryReader;
 
@@ -118,6 +121,7 @@ private slots:
     void longRunningGitIsNotKilledAndLoopTurns();
     void destroyingStopsGitAndItsChildren();
     void readerOwningItsExecutorIsDeletedWhileGitRuns();
+    void stoppedRightAfterStartRunsNoHandlerOfOurs();
 };
 
 void tst_GitExecutor::init()
@@ -486,6 +490,43 @@ void tst_GitExecutor::readerOwningItsExecutorIsDeletedWhileGitRuns()
     QTRY_VERIFY(reader->standardOutput().contains("started"));
     delete reader;
     QVERIFY(watch.isNull());
+}
+
+namespace {
+int g_markerFd = -1;
+void markTerminated(int)
+{
+    // Runs only in a forked copy of this program that is not git yet: the test process
+    // itself never gets the signal.
+    const char mark = 'x';
+    if (::write(g_markerFd, &mark, 1) < 0) {
+    }
+    ::_exit(1);
+}
+} // namespace
+
+// Stopped at once after its start, git may still be the copy of this program that becomes
+// git: it must not get a terminate signal there, which would run this program's own handler
+// (a test's crash report, a program's shut-down) in the copy.
+void tst_GitExecutor::stoppedRightAfterStartRunsNoHandlerOfOurs()
+{
+    const QString marker = testsupport::makeTempDir() + QStringLiteral("/marker");
+    g_markerFd = ::open(QFile::encodeName(marker).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    QVERIFY(g_markerFd >= 0);
+    struct sigaction ours = {};
+    struct sigaction before = {};
+    ours.sa_handler = markTerminated;
+    sigemptyset(&ours.sa_mask);
+    QVERIFY(::sigaction(SIGTERM, &ours, &before) == 0);
+    const QString dir = testsupport::makeTempDir();
+    for (int i = 0; i < 200; ++i) {
+        GitExecutor executor(EmptyEnvironment::instance(), {QStringLiteral("version")}, nullptr);
+        QVERIFY(executor.start(dir));
+        executor.stop();
+    }
+    ::sigaction(SIGTERM, &before, nullptr);
+    ::close(g_markerFd);
+    QCOMPARE(QFileInfo(marker).size(), 0);
 }
 
 LORVANE_TEST_CORE_MAIN(tst_GitExecutor)
