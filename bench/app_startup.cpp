@@ -1,8 +1,17 @@
 // Start-up to a shown window (its first frame): the program's own start-up with 50 remembered
 // repositories, against a bare Qt Quick window that loads the same Qt Quick modules. Both run in the same
 // process, so both find the modules' plugins already loaded after the first round.
+// BM_LoadInWindowGap: loads of the generated "load" repository (100k commits, 100k files,
+// 1,000 changed, 1,000 untracked; LORVANE_BENCH_REPOS, made by bench_load) in the program's
+// window, whose views make and draw the rows as they come: the longest gap of the GUI
+// thread's event loop per load (goal 50 ms or less), and the same for the selection.
 // Run: bench_app --benchmark_counters_tabular=true
+#include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "bench/gap_meter.h"
+#include "models/DiffModel.h"
+#include "models/LogModel.h"
+#include "models/RecursiveFileWatcher.h"
 #include "models/ProjectIconChangeHandler.h"
 #include "models/RepositoryModel.h"
 #include "tests/support/TestEnvironment.h"
@@ -183,6 +192,81 @@ void BM_StartUpToShownWindow(benchmark::State &state)
     state.counters["ready_ratio"] = std::accumulate(ready.begin(), ready.end(), 0.0) / sumBare;
 }
 BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Selects the generated large repository in the program's window and loads it again and
+// again; each load's longest stall of the event loop, with the views showing its rows.
+void BM_LoadInWindowGap(benchmark::State &state)
+{
+    const QString root = qEnvironmentVariable("LORVANE_BENCH_REPOS");
+    const QString path = root + QStringLiteral("/load");
+    if (root.isEmpty() || !QDir(path + QStringLiteral("/.git")).exists()) {
+        state.SkipWithError("LORVANE_BENCH_REPOS names no folder with the generated \"load\" repository "
+                            "(bench_load makes it)");
+        return;
+    }
+    QSettings settings;
+    settings.remove(QStringLiteral("projects"));
+    settings.beginWriteArray(QStringLiteral("projects"), 1);
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("localURL"), QUrl::fromLocalFile(path).toString().toUtf8());
+    settings.endArray();
+    settings.sync();
+
+    lorvane::Bootstrap bootstrap;
+    if (!bootstrap.start() || !waitForFirstFrame(bootstrap.window())
+        || !waitUntil([&bootstrap] { return bootstrap.isReady(); }, 60000)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    AppState *app = bootstrap.state();
+    RepositoryModel *model = bootstrap.repositoryModel();
+    auto quiet = [app, model] {
+        for (DiffModel *diff : {app->diffModel(), app->stagingDiffModel(), app->workDirDiffModel()}) {
+            if (diff && diff->busy())
+                return false;
+        }
+        return !app->hasActiveAction() && app->queuedActionCount() == 0 && !app->fileWatcher()->settingUp()
+            && (!app->logModel() || !app->logModel()->reading())
+            && (!model->iconChangeHandler() || model->iconChangeHandler()->isIdle());
+    };
+    auto idle = [app, quiet] { return quiet() && app->mainState() == QLatin1String("Overview"); };
+    RepositoryModel::Node *node = model->findNode(RepositoryModel::normalizedUrl(QUrl::fromLocalFile(path).toString().toUtf8()));
+    if (!node) {
+        state.SkipWithError("the repository is not in the list");
+        return;
+    }
+    double selectGap = 0;
+    {
+        // Whatever the start-up began (the list's status scan) ends first.
+        (void)waitUntil(quiet, 120000);
+        gapbench::GapMeter meter;
+        app->onRepositoryItemSelected(QVariant::fromValue(QModelIndex(model->indexOf(node))));
+        if (!waitUntil([&] { return model->currentPath() == path && idle(); }, 120000)) {
+            state.SkipWithError("the selection's load did not end");
+            return;
+        }
+        selectGap = meter.worstMs();
+    }
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        gapbench::GapMeter meter;
+        app->startLoadRepository();
+        if (!waitUntil(idle, 120000)) {
+            state.SkipWithError("the load did not end");
+            return;
+        }
+        gaps.push_back(meter.worstMs());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = app->diffModel()->rowCount();
+    state.counters["select_gap_ms"] = selectGap;
+    state.counters["gap_median_ms"] = median(gaps);
+    state.counters["gap_worst_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    bootstrap.shutDown();
+}
+BENCHMARK(BM_LoadInWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }
 

@@ -3,7 +3,7 @@
 # A whole repository load and the chooser's status scan, with the longest stall of the GUI
 # thread; the repositories are the generated "load" and "many" of generate-repos.sh.
 # Run: bench_load --benchmark_counters_tabular=true
-add_executable(bench_load load_full.cpp readers_support.cpp readers_support.h models_support.h)
+add_executable(bench_load load_full.cpp gap_meter.h readers_support.cpp readers_support.h models_support.h)
 target_link_libraries(bench_load PRIVATE lorvane_app lorvane_testsupport benchmark::benchmark Qt5::Gui)
 target_compile_definitions(bench_load PRIVATE
   LORVANE_BENCH_CUSTOM_MAIN

@@ -15,6 +15,7 @@
 // LORVANE_GAP_TRACE=N writes every event that held the GUI thread N ms or more to stderr.
 
 #include "app/AppState.h"
+#include "bench/gap_meter.h"
 #include "bench/models_support.h"
 #include "bench/readers_support.h"
 #include "git/GitEnvironment.h"
@@ -46,6 +47,9 @@
 #include <memory>
 
 namespace {
+
+using gapbench::GapMeter;
+using gapbench::ThreadUsage;
 
 // With LORVANE_GAP_TRACE=N: the events the GUI thread handled lately (start, duration, receiver),
 // written out when the loop did not turn for N ms or more.
@@ -90,86 +94,6 @@ void asOneStep(Call call)
     --g_eventDepth;
     g_longestStepNs = std::max(g_longestStepNs, threadCpuNs() - before);
 }
-
-// What the GUI thread itself did: its processor time and how often it gave up the processor
-// (waiting) or had it taken away (another thread ran).
-struct ThreadUsage
-{
-    qint64 cpuNs = 0;
-    long waits = 0;
-    long preempted = 0;
-    long majorFaults = 0;
-    long blockReads = 0;
-    static ThreadUsage now()
-    {
-        ThreadUsage usage;
-        rusage r;
-        if (getrusage(RUSAGE_THREAD, &r) == 0) {
-            usage.cpuNs = (qint64(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1000000000
-                + (qint64(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1000;
-            usage.waits = r.ru_nvcsw;
-            usage.preempted = r.ru_nivcsw;
-            usage.majorFaults = r.ru_majflt;
-            usage.blockReads = r.ru_inblock;
-        }
-        return usage;
-    }
-};
-
-// The longest time between two turns of the event loop while it runs: a precise timer
-// that should fire every millisecond notes how late it is. For that longest stall it also
-// keeps what the GUI thread did inside it: a stall with little processor time of its own was
-// spent waiting for the processor or for something else, not working.
-class GapMeter
-{
-public:
-    GapMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const ThreadUsage usage = ThreadUsage::now();
-            if (now - m_last > m_worst) {
-                m_worst = now - m_last;
-                m_worstCpu = usage.cpuNs - m_lastUsage.cpuNs;
-                m_worstWaits = usage.waits - m_lastUsage.waits;
-                m_worstPreempted = usage.preempted - m_lastUsage.preempted;
-            }
-            if (g_traceThreshold > 0 && now - m_last >= qint64(g_traceThreshold) * 1000000) {
-                const qint64 end = g_traceClock.nsecsElapsed();
-                dumpTrace(end - (now - m_last), end);
-                fprintf(stderr,
-                        "gap-trace   GUI thread: %.1f ms processor time, %ld waits, %ld times preempted, "
-                        "%ld major page faults, %ld blocks read\n",
-                        double(usage.cpuNs - m_lastUsage.cpuNs) / 1e6, usage.waits - m_lastUsage.waits,
-                        usage.preempted - m_lastUsage.preempted, usage.majorFaults - m_lastUsage.majorFaults,
-                        usage.blockReads - m_lastUsage.blockReads);
-            }
-            m_last = now;
-            m_lastUsage = usage;
-        });
-        m_clock.start();
-        m_last = 0;
-        m_lastUsage = ThreadUsage::now();
-        m_timer.start();
-    }
-    double worstMs() const { return double(m_worst) / 1e6; }
-    // The GUI thread's own processor time inside the longest stall.
-    double worstCpuMs() const { return double(m_worstCpu) / 1e6; }
-    long worstWaits() const { return m_worstWaits; }
-    long worstPreempted() const { return m_worstPreempted; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-    ThreadUsage m_lastUsage;
-    qint64 m_worstCpu = 0;
-    long m_worstWaits = 0;
-    long m_worstPreempted = 0;
-};
 
 // Turns the event loop as the program does, sleeping while nothing is due: a loop that polls
 // without sleeping would bill a core's worth of processor time to the load.
@@ -407,6 +331,20 @@ public:
     {
         g_traceThreshold = m_threshold;
         g_traceClock.start();
+        if (m_threshold > 0) {
+            gapbench::onStall = [](qint64 gap, const ThreadUsage &now, const ThreadUsage &before) {
+                if (gap < qint64(g_traceThreshold) * 1000000)
+                    return;
+                const qint64 end = g_traceClock.nsecsElapsed();
+                dumpTrace(end - gap, end);
+                fprintf(stderr,
+                        "gap-trace   GUI thread: %.1f ms processor time, %ld waits, %ld times preempted, "
+                        "%ld major page faults, %ld blocks read\n",
+                        double(now.cpuNs - before.cpuNs) / 1e6, now.waits - before.waits,
+                        now.preempted - before.preempted, now.majorFaults - before.majorFaults,
+                        now.blockReads - before.blockReads);
+            };
+        }
     }
 
     bool notify(QObject *receiver, QEvent *event) override
