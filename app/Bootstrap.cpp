@@ -14,6 +14,7 @@
 #include "models/Ref.h"
 #include "git/Git.h"
 #include "models/RepositoryModel.h"
+#include "models/RowLimitModel.h"
 #include "app/Shortcut.h"
 #include "platform/Console.h"
 #include "platform/QuitOnSignal.h"
@@ -106,6 +107,7 @@ void registerQmlTypes()
     qmlRegisterUncreatableMetaObject(Ref::staticMetaObject, uri, 1, 0, "Ref",
                                      QStringLiteral("A git reference, e.g. branch, tag, ... "));
     qmlRegisterType<DiffModel>(uri, 1, 0, "DiffModel");
+    qmlRegisterType<RowLimitModel>(uri, 1, 0, "RowLimitModel");
     qmlRegisterUncreatableType<FileDiffInterface>(
         uri, 1, 0, "FileDiffInterface",
         QStringLiteral("FileDiff is just an interface and can not be created directly."));

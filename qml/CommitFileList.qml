@@ -1,8 +1,10 @@
 import QtQuick 2.15
+import tarnholt 1.0
 import "Style"
 import "Keyboard.js" as Keyboard
 
-// The files of one diff model in the commit view.
+// The files of one diff model in the commit view: the first 100 once the model is read, more
+// a page at a time from the button below them.
 Column {
     id: list
     property var diffModel: null
@@ -11,9 +13,15 @@ Column {
     Accessible.role: Accessible.List
     Accessible.name: "Changed files"
 
+    RowLimitModel {
+        id: shownRows
+        source: list.diffModel
+        frozen: list.diffModel !== null && list.diffModel.busy
+        rowsPerTurn: 10
+    }
     Repeater {
         id: files
-        model: list.diffModel
+        model: shownRows
         delegate: CommitFileDelegate {
             onMoveFocus: {
                 var next = files.itemAt(index + step)
@@ -36,5 +44,9 @@ Column {
             isNew: model.isNew
             maxChanges: list.diffModel ? list.diffModel.maxChanges : 1
         }
+    }
+    MoreFilesButton {
+        objectName: "moreFiles:" + list.kind
+        rows: shownRows
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick 2.15
+import tarnholt 1.0
 import "Style"
 import "Keyboard.js" as Keyboard
 
 // The changed files of a diff model, each with its diff when opened. One stop of the Tab
 // chain: the arrow keys move through the files, Return opens or closes one, the menu key
-// opens its menu.
+// opens its menu. The first 100 files are made into rows once the model is read; more come
+// a page at a time from the button below them.
 Column {
     id: display
     property var diffModel: null
@@ -28,9 +30,15 @@ Column {
     Keys.onSpacePressed: if (row()) row().toggle()
     Keys.onMenuPressed: if (row()) row().openMenu()
 
+    RowLimitModel {
+        id: shownRows
+        source: display.diffModel
+        frozen: display.diffModel !== null && display.diffModel.busy
+        rowsPerTurn: 10
+    }
     Repeater {
         id: files
-        model: display.diffModel
+        model: shownRows
         delegate: DiffDelegate {
             width: display.width
             marked: display.activeFocus && index === display.current
@@ -46,5 +54,9 @@ Column {
             isNew: model.isNew
             maxChanges: display.diffModel ? display.diffModel.maxChanges : 1
         }
+    }
+    MoreFilesButton {
+        objectName: "moreFiles"
+        rows: shownRows
     }
 }

@@ -49,6 +49,7 @@ private slots:
     void commitWithoutIdentityAsksForIt();
     void fixupFromTheCommitMenu();
     void stageLineWithKeys();
+    void longListsShowAPageAtATime();
 
 private:
     QQuickWindow *window() const { return w->window(); }
@@ -530,6 +531,61 @@ void TestCommitView::stageLineWithKeys()
     QCOMPARE(repo->read("keys.txt"), changed);
     // The focus stays in the commit view for the next key.
     QTRY_VERIFY(window()->activeFocusItem() && window()->activeFocusItem() != window()->contentItem());
+}
+
+// A long list of changed files shows its first 100 rows, in the overview and the commit view;
+// the button below a list shows the next page, and its files are acted on as the first ones.
+void TestCommitView::longListsShowAPageAtATime()
+{
+    ScratchRepo many("many files");
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 130; ++i)
+        files.insert(QStringLiteral("file-%1.txt").arg(i, 3, 10, QLatin1Char('0')), "old\n");
+    many.commit(files);
+    for (const QString &file : files.keys())
+        many.write(file, "new\n");
+    QVERIFY(w->open(many.path()));
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    auto rowsNamed = [this](const QString &name) {
+        int count = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *it) {
+            count += it->objectName() == name && it->isVisible() ? 1 : 0;
+            for (QQuickItem *child : it->childItems())
+                walk(child);
+        };
+        walk(window()->contentItem());
+        return count;
+    };
+    QTRY_VERIFY(item("moreFiles"));
+    QTRY_COMPARE(item("moreFiles")->property("text").toString(), QStringLiteral("Show 30 more files (100 of 130 shown)"));
+    QCOMPARE(rowsNamed(QStringLiteral("diffFile")), 100);
+    // Below the window's edge: reached with the keyboard.
+    item("moreFiles")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE(rowsNamed(QStringLiteral("diffFile")), 130);
+    QVERIFY(!item("moreFiles"));
+
+    QVERIFY(showCommitView());
+    QTRY_VERIFY(item("commitFile:file-099.txt"));
+    QVERIFY(!item("commitFile:file-100.txt"));
+    QQuickItem *more = steadyItem(QStringLiteral("moreFiles:plain"));
+    QVERIFY(more);
+    more->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Space);
+    // A file of the second page is checked as any other, and no other is.
+    QQuickItem *row = steadyItem(QStringLiteral("commitFile:file-120.txt"));
+    QVERIFY(row);
+    auto checkedOf = [this](const QString &path) {
+        QQuickItem *bar = item(QStringLiteral("commitFile:") + path);
+        return bar ? bar->parentItem()->property("checked").toInt() : -2;
+    };
+    const int before = checkedOf(QStringLiteral("file-120.txt"));
+    const int neighbour = checkedOf(QStringLiteral("file-119.txt"));
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window(), Qt::Key_Space);
+    QVERIFY(w->waitIdle());
+    QTRY_VERIFY(checkedOf(QStringLiteral("file-120.txt")) != before);
+    QCOMPARE(checkedOf(QStringLiteral("file-119.txt")), neighbour);
 }
 
 LORVANE_TEST_MAIN(TestCommitView)
