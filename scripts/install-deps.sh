@@ -11,7 +11,7 @@ packages=(
   qml-module-qt-labs-settings qml-module-qttest qml-module-qtqml-models2
   qml-module-qtquick-templates2 qml-module-qtquick-privatewidgets
   libgit2-dev
-  fonts-roboto fonts-font-awesome fonts-wqy-microhei
+  fonts-roboto fonts-font-awesome fonts-wqy-microhei fonts-noto-color-emoji
   libkf5coreaddons-dev
   xvfb xauth xdotool
   libbenchmark-dev clang libclang-rt-14-dev libvterm-dev
