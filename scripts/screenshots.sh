@@ -9,6 +9,7 @@
 # its diff), commit (staging area and a range selection), commitmenu (a staged range's menu
 # over the folded commit form), settings, workflow (the workflow chooser), push, update,
 # fetching (a fetch under way), merge, branchview, switchbranch, refmenu (a branch label's menu),
+# manyfiles (130 changed files: the first 100 and the button for the rest),
 # and the footer's terminal: terminal-vim, terminal-cjk, terminal-selection.
 # SCENES="a b" picks some.
 # BUILD_DIR chooses the build folder.
@@ -18,7 +19,7 @@ build=${BUILD_DIR:-$here/build}
 out=${1:-$build/screenshots}
 mkdir -p "$out"
 cmake --build "$build" --target lorvane_screenshot Lorvane >/dev/null
-scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update fetching merge branchview switchbranch refmenu}
+scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update fetching merge branchview switchbranch refmenu manyfiles}
 for scale in ${SCALES:-1 1.5}; do
   env=()
   case $scale in

@@ -108,6 +108,19 @@ void makeCommitRepository()
     testsupport::rememberRepository(work.path(), false);
 }
 
+// A change of 130 files: the overview shows the first 100 and offers the rest.
+void makeManyFilesRepository()
+{
+    testsupport::ScratchRepo work(QStringLiteral("lorvane-demo"));
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 130; ++i)
+        files.insert(QStringLiteral("src/module-%1.c").arg(i, 3, 10, QLatin1Char('0')), "int value;\n");
+    work.commit(files);
+    for (const QString &file : files.keys())
+        work.write(file, "int value = 1;\n");
+    testsupport::rememberRepository(work.path(), false);
+}
+
 // A published project for the remote views: behind its remote for "update", diverged with
 // an unmerged feature branch for "merge", ahead with a second remote for "push"; "fetching"
 // is "update" with a remote slow to answer a fetch.
@@ -190,6 +203,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
     else if (scene == QLatin1String("branchview") || scene == QLatin1String("switchbranch")
              || scene == QLatin1String("refmenu"))
         makeBranchRepository();
+    else if (scene == QLatin1String("manyfiles"))
+        makeManyFilesRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -346,6 +361,23 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("refLabel_main")); }, 10000))
             return false;
         testsupport::clickItem(window, QStringLiteral("refLabel_main"));
+    } else if (scene == QLatin1String("manyfiles")) {
+        if (!waitForOverview(bootstrap.state())
+            || !QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("moreFiles")); }, 10000))
+            return false;
+        // Once the first page is made, the overview scrolled down to its end, as a user would.
+        QQuickItem *list = testsupport::findItem(window, QStringLiteral("overview"));
+        QQuickItem *more = testsupport::findItem(window, QStringLiteral("moreFiles"));
+        if (!QTest::qWaitFor([more] { return more->property("text").toString().contains(QLatin1String("(100 of")); },
+                             10000))
+            return false;
+        QTest::qWait(200);
+        list->setProperty("stayAtTop", false);
+        auto *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!content)
+            return false;
+        const QPointF at = more->mapToItem(content, QPointF(0, 0));
+        list->setProperty("contentY", at.y() - list->height() + 3 * more->height());
     }
     return true;
 }
