@@ -443,6 +443,8 @@ public slots:
     void readIfPushMakesSense();
     bool addNewRemote(QString name, QString address);
     bool removeRemote(QString name);
+    // Whether the repository has a remote of that name, as its configuration says now.
+    bool hasRemote(QString name);
     void checkMergingChanged();
 
     // Slots of external tools and the new-version check (workflows/: ToolsWorkflow, VersionCheck)

@@ -34,6 +34,7 @@ void AppState::startUpdateAllSubmodules() { m_remoteWorkflow->startUpdateAllSubm
 void AppState::readIfPushMakesSense() { m_remoteWorkflow->readIfPushMakesSense(); }
 bool AppState::addNewRemote(QString name, QString address) { return m_remoteWorkflow->addNewRemote(name, address); }
 bool AppState::removeRemote(QString name) { return m_remoteWorkflow->removeRemote(name); }
+bool AppState::hasRemote(QString name) { return m_remoteWorkflow->hasRemote(name); }
 void AppState::checkMergingChanged() { m_remoteWorkflow->checkMergingChanged(); }
 
 void AppState::initRemotes()

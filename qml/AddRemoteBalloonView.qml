@@ -6,7 +6,6 @@ import "Style"
 FocusScope {
     id: balloon
     property bool open: false
-    readonly property var pushModel: typeof thePushModel !== "undefined" ? thePushModel : null
     property bool waitingForMessage: false
     visible: open
     implicitWidth: 420 * Scaling.dpr
@@ -30,7 +29,7 @@ FocusScope {
             theState.messageBox("Please enter a name and an address for the remote.")
             return
         }
-        if (pushModel !== null && pushModel.hasRemoteName(name)) {
+        if (theState.hasRemote(name)) {
             waitingForMessage = true
             theState.messageBox("Remote with name '" + name + "' already exists")
             return

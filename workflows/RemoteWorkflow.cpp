@@ -810,6 +810,15 @@ bool RemoteWorkflow::addNewRemote(const QString &name, const QString &address)
     return ok;
 }
 
+bool RemoteWorkflow::hasRemote(const QString &name) const
+{
+    const QString path = m_host->repositoryPath();
+    if (path.isEmpty())
+        return false;
+    Git git(m_host->gitEnvironment(), QFile::encodeName(path));
+    return git.remoteNames().contains(name.toUtf8());
+}
+
 bool RemoteWorkflow::removeRemote(const QString &name)
 {
     Git *git = newGit();

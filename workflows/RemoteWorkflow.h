@@ -75,6 +75,9 @@ public:
     void updateSubmodules(const QStringList &paths, std::function<void(bool)> done, Git *git = nullptr);
     bool addNewRemote(const QString &name, const QString &address);
     bool removeRemote(const QString &name);
+    // Read from the configuration, not from the push view's list: that list is read again
+    // after every change and knows nothing meanwhile.
+    bool hasRemote(const QString &name) const;
     void readIfPushMakesSense();
     void checkMergingChanged();
     void loadMergeMessage();

@@ -249,12 +249,32 @@ void TestRemoteFlows::addAndRemoveRemote()
     QVERIFY(!m_window.visible("addRemoteBalloon"));
     QCOMPARE(work.git({"remote", "get-url", "backup"}).trimmed(), origin.path().toUtf8());
 
+    // Right after a remote is added the push view reads its list again, and knows no remote
+    // meanwhile; whether a name is taken comes from the configuration all the same.
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(state()->addNewRemote(QStringLiteral("mirror"), origin.path()));
+    PushModel *remotes = state()->remoteWorkflow()->pushModel();
+    QVERIFY(remotes->reading());
+    QVERIFY(!remotes->hasRemoteName(QStringLiteral("mirror")));
+    QVERIFY(state()->hasRemote(QStringLiteral("mirror")));
+    QVERIFY(state()->hasRemote(QStringLiteral("backup")));
+    QVERIFY(!state()->hasRemote(QStringLiteral("elsewhere")));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(state()->removeRemote(QStringLiteral("mirror")));
+    QTRY_VERIFY(!m_window.visible("pushRemote_mirror"));
+
     // The same name again: refused, the balloon goes with the message.
     QVERIFY(testsupport::clickItem(window(), "pushAddRemote"));
     QVERIFY(testsupport::typeInto(window(), "addRemoteNameInput", "backup"));
     QVERIFY(testsupport::typeInto(window(), "addRemoteAddressInput", "/elsewhere.git"));
     QVERIFY(testsupport::clickItem(window(), "addRemoteConfirm"));
-    QVERIFY(m_window.waitForBox());
+    // Said when no message comes: where the balloon and the remote list were.
+    QVERIFY2(m_window.waitForBox(),
+             qPrintable(QStringLiteral("balloon shown: %1, name typed: '%2', list reading: %3, status: %4")
+                            .arg(m_window.visible("addRemoteBalloon"))
+                            .arg(m_window.text("addRemoteNameInput"))
+                            .arg(state()->remoteWorkflow()->pushModel()->reading())
+                            .arg(state()->statusLine())));
     QCOMPARE(m_window.boxMessage(), QStringLiteral("Remote with name 'backup' already exists"));
     QVERIFY(m_window.answer("messageBoxOk"));
     QTRY_VERIFY(!m_window.visible("addRemoteBalloon"));
