@@ -95,6 +95,16 @@ private:
         return firstScreenLine() + m_terminal->screen()->cursor()->line();
     }
     bool shows(const QString &line) const { return shownRows(m_view->rootObject()).contains(line); }
+    // The last row with text on it.
+    QString lastRow() const
+    {
+        const QStringList rows = shownRows(m_view->rootObject());
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            if (!row->trimmed().isEmpty())
+                return *row;
+        }
+        return QString();
+    }
     bool showsStart(const QString &start) const
     {
         const QStringList rows = shownRows(m_view->rootObject());
@@ -233,6 +243,12 @@ void tst_TerminalQml::finishDoesNotWaitForeverOnBusyShell()
     // wait for as long as the loop runs).
     QVERIFY(timer.elapsed() < 4 * TerminalOutput::kMaxWaitMs);
     QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier);
+    // The shell ends with the status of its last command when the view goes (130 after the
+    // interrupted loop, which the relay reports): a command that succeeds comes last.
+    type(QStringLiteral("true"));
+    QTest::keyClick(m_view.get(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("$ true")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRow() == QLatin1String("$ "), kWait);
 }
 
 void tst_TerminalQml::inputCanBeDisabled()
