@@ -126,8 +126,10 @@ void RowLimitModel::sourceRowsInserted(const QModelIndex &parent, int, int)
         m_pendingInsert = 0;
         endInsertRows();
     }
-    if (!m_frozen)
-        fillUp();
+    // While frozen nothing is shown and sourceCount stays 0: no one need hear of it.
+    if (m_frozen)
+        return;
+    fillUp();
     emit countChanged();
 }
 
@@ -149,8 +151,10 @@ void RowLimitModel::sourceRowsRemoved(const QModelIndex &parent, int, int)
         m_pendingRemove = 0;
         endRemoveRows();
     }
-    if (!m_frozen)
-        fillUp();
+    // While frozen nothing is shown and sourceCount stays 0: no one need hear of it.
+    if (m_frozen)
+        return;
+    fillUp();
     emit countChanged();
 }
 
@@ -160,8 +164,8 @@ void RowLimitModel::fillUp()
     if (rows <= m_shown || m_fillPosted)
         return;
     if (m_rowsPerTurn > 0 && rows - m_shown > m_rowsPerTurn) {
-        // This turn's share now, unless a share was shown in this turn already (a reset);
-        // the rest from the next turn on.
+        // More than a turn's share: a share per turn from the next turn on (a reset has
+        // shown this turn's share already).
         m_fillPosted = true;
         QTimer::singleShot(0, this, [this] {
             m_fillPosted = false;

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
+#include <algorithm>
+
 // The first `limit` rows of a list model, for a view that makes an item for every row it
 // shows (a Repeater): a list of thousands of changed files would make thousands of items on
 // the GUI thread. While the source is `frozen` (it is being read) no row is shown and none
@@ -20,6 +22,9 @@ class RowLimitModel : public QAbstractListModel
     // Rows shown, and rows the source has (0 while frozen).
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(int sourceCount READ sourceCount NOTIFY countChanged)
+    // Rows of the source past the limit: what a page more would show. Unlike sourceCount -
+    // count it is 0 while the rows within the limit are still being made.
+    Q_PROPERTY(int beyondLimit READ beyondLimit NOTIFY countChanged)
 
 public:
     explicit RowLimitModel(QObject *parent = nullptr);
@@ -33,6 +38,7 @@ public:
     int rowsPerTurn() const { return m_rowsPerTurn; }
     void setRowsPerTurn(int rows);
     int sourceCount() const;
+    int beyondLimit() const { return std::max(0, sourceCount() - m_limit); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

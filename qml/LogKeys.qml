@@ -3,10 +3,9 @@ import QtQuick 2.15
 // The commits of a log list as one stop of the Tab chain: the arrow keys move through
 // them, Return opens or closes one, the menu key opens its commit menu. Right and Left
 // move onto the commit's branch labels and back; on a label, Return and the menu key open
-// the label's menu. It sits at the
-// end of the list's header, so Tab reaches the commits after what is above them. The
-// list's current index is left alone: a list gives its current row the focus, which would
-// take the keys away from here.
+// the label's menu. It sits at the end of the list's header, so Tab reaches the commits
+// after what is above them. The list's current index is left alone: a list gives its
+// current row the focus, which would take the keys away from here.
 Item {
     id: keys
     property ListView list: null

@@ -6,8 +6,9 @@ import tarnholt 1.0
 ActionButton {
     property RowLimitModel rows: null
     readonly property int page: 100
-    visible: rows !== null && rows.sourceCount > rows.count
-    text: rows === null ? "" : "Show " + Math.min(page, rows.sourceCount - rows.count) + " more files ("
-                               + rows.count + " of " + rows.sourceCount + " shown)"
-    onClicked: rows.limit = rows.count + page
+    // Shown only for rows past the limit, not while the rows within it are still being made.
+    visible: rows !== null && rows.beyondLimit > 0
+    text: rows === null ? "" : "Show " + Math.min(page, rows.beyondLimit) + " more files ("
+                               + rows.limit + " of " + rows.sourceCount + " shown)"
+    onClicked: rows.limit += page
 }

@@ -368,8 +368,8 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         // Once the first page is made, the overview scrolled down to its end, as a user would.
         QQuickItem *list = testsupport::findItem(window, QStringLiteral("overview"));
         QQuickItem *more = testsupport::findItem(window, QStringLiteral("moreFiles"));
-        if (!QTest::qWaitFor([more] { return more->property("text").toString().contains(QLatin1String("(100 of")); },
-                             10000))
+        auto *rows = more->property("rows").value<QObject *>();
+        if (!rows || !QTest::qWaitFor([rows] { return rows->property("count").toInt() == 100; }, 10000))
             return false;
         QTest::qWait(200);
         list->setProperty("stayAtTop", false);

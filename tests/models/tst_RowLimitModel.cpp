@@ -130,16 +130,25 @@ void tst_RowLimitModel::frozenSourceShowsNothingUntilRead()
     shown.setSource(source.get());
     shown.setFrozen(true);
     QSignalSpy inserted(&shown, &QAbstractItemModel::rowsInserted);
+    QSignalSpy countsWhileRead(&shown, &RowLimitModel::countChanged);
     for (int i = 0; i < 300; ++i)
         source->insertRow(i / 2, new QStandardItem(QStringLiteral("read %1").arg(i)));
+    QCOMPARE(countsWhileRead.count(), 0); // a read of thousands of rows tells the view nothing
     QCOMPARE(shown.rowCount(), 0);
     QCOMPARE(shown.sourceCount(), 0);
     QCOMPARE(inserted.count(), 0);
 
-    // Read: a few rows at once, the rest a share per turn, up to the limit.
+    // Read: a few rows at once, the rest a share per turn, up to the limit. What lies past
+    // the limit is known at once; the rows being made within it do not count as more.
+    QSignalSpy counts(&shown, &RowLimitModel::countChanged);
     shown.setFrozen(false);
     QCOMPARE(shown.rowCount(), 10);
     QCOMPARE(texts(shown), firstRows(*source, 10));
+    QCOMPARE(shown.beyondLimit(), 200);
+    shown.setLimit(400);
+    QCOMPARE(shown.beyondLimit(), 0); // though 290 rows are still to be made
+    shown.setLimit(100);
+    QVERIFY(!counts.isEmpty());
     QTRY_COMPARE(shown.rowCount(), 100);
     QCOMPARE(texts(shown), firstRows(*source, 100));
     QCOMPARE(shown.property("count").toInt(), 100); // what a view binds to follows

@@ -558,7 +558,7 @@ void TestCommitView::longListsShowAPageAtATime()
     };
     QTRY_VERIFY(item("moreFiles"));
     QTRY_COMPARE(item("moreFiles")->property("text").toString(), QStringLiteral("Show 30 more files (100 of 130 shown)"));
-    QCOMPARE(rowsNamed(QStringLiteral("diffFile")), 100);
+    QTRY_COMPARE(rowsNamed(QStringLiteral("diffFile")), 100);
     // Below the window's edge: reached with the keyboard.
     item("moreFiles")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window(), Qt::Key_Return);
