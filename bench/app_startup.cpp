@@ -248,6 +248,9 @@ void BM_LoadInWindowGap(benchmark::State &state)
         selectGap = meter.worstMs();
     }
     std::vector<double> gaps;
+    // The GUI thread's own processor time inside each load's longest gap: a gap much longer
+    // than it was spent waiting for a processor the git children held, not working.
+    std::vector<double> gapCpu;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -258,12 +261,16 @@ void BM_LoadInWindowGap(benchmark::State &state)
             return;
         }
         gaps.push_back(meter.worstMs());
+        gapCpu.push_back(meter.worstCpuMs());
+
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["rows"] = app->diffModel()->rowCount();
     state.counters["select_gap_ms"] = selectGap;
     state.counters["gap_median_ms"] = median(gaps);
     state.counters["gap_worst_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    state.counters["gap_cpu_median_ms"] = median(gapCpu);
+    state.counters["gap_cpu_worst_ms"] = *std::max_element(gapCpu.begin(), gapCpu.end());
     bootstrap.shutDown();
 }
 BENCHMARK(BM_LoadInWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -45,7 +45,11 @@ Rectangle {
         refMenu.createObject(delegate, { name: label.ref.displayName, type: label.ref.displayType })
                .popup(label, 0, label.height)
     }
-    FocusFrame { visible: delegate.marked }
+    Loader {
+        anchors.fill: parent
+        active: delegate.marked
+        sourceComponent: FocusFrame { visible: true }
+    }
 
     function toggle() {
         if (!logModel)
@@ -159,17 +163,24 @@ Rectangle {
             objectName: "logBody"
             visible: delegate.open && delegate.body !== ""
             width: parent.width
-            text: delegate.body
+            // Laid out only when shown: most rows are never opened.
+            text: delegate.open ? delegate.body : ""
             textFormat: Text.StyledText
             wrapMode: Text.Wrap
             font.pixelSize: 13 * Scaling.dpr
             color: Colors.darkText
         }
-        DiffDisplay {
+        // Made when the commit is first opened: a closed row is one of many made and dropped
+        // as the log scrolls, and a file list is most of a row's cost.
+        Loader {
+            active: delegate.open
             visible: delegate.open
             width: parent.width
-            diffModel: delegate.open && delegate.diffHolder !== null && delegate.diffHolder.valid
-                       ? delegate.diffHolder.object : null
+            sourceComponent: DiffDisplay {
+                width: parent ? parent.width : 0
+                diffModel: delegate.open && delegate.diffHolder !== null && delegate.diffHolder.valid
+                           ? delegate.diffHolder.object : null
+            }
         }
     }
 }

@@ -32,6 +32,7 @@ private slots:
     void createRepository();
     void cloneRepository();
     void chooserOpensAndClosesWithTheHeadLine();
+    void commitOpensWithItsFiles();
     void questionAnswers_data();
     void questionAnswers();
     void unavailableRepository();
@@ -241,6 +242,63 @@ void TestRepositoryFlows::chooserOpensAndClosesWithTheHeadLine()
     // Nothing of this touched the repository or the list.
     QCOMPARE(testsupport::runGit(m_cloned, {"status", "--porcelain"}).out, QByteArray());
     QCOMPARE(rememberedProjects().size(), 2);
+}
+
+// The visible items named `name` below `root`.
+static QList<QQuickItem *> visibleItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            found << item;
+        pending << item->childItems();
+    }
+    return found;
+}
+
+void TestRepositoryFlows::commitOpensWithItsFiles()
+{
+    QVERIFY(!m_cloned.isEmpty());
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    QQuickItem *overview = testsupport::findItem(window(), "overview");
+    QVERIFY(overview);
+    QQuickItem *title = nullptr;
+    QTRY_VERIFY([&] {
+        for (QQuickItem *item : visibleItems(overview, "logTitle")) {
+            if (item->property("text").toString() == QLatin1String("Second commit"))
+                title = item;
+        }
+        return title != nullptr;
+    }());
+    // The commit's row: the first item above the title that has its open state.
+    QQuickItem *row = title;
+    while (row && !row->property("open").isValid())
+        row = row->parentItem();
+    QVERIFY(row);
+    QCOMPARE(row->property("open").toBool(), false);
+    QVERIFY(visibleItems(row, "diffFilePath").isEmpty());
+
+    // A click opens it: the file the commit changed is listed in full width under it.
+    const QPoint point = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, point);
+    QTRY_COMPARE(row->property("open").toBool(), true);
+    QTRY_COMPARE(visibleItems(row, "diffFilePath").size(), 1);
+    QQuickItem *file = visibleItems(row, "diffFilePath").first();
+    QCOMPARE(file->property("text").toString(), QStringLiteral("README"));
+    QVERIFY2(file->width() > row->width() / 4, qPrintable(QString::number(file->width())));
+    const qreal titleBottom = title->mapToScene(QPointF(0, title->height())).y();
+    QTRY_VERIFY2(file->mapToScene(QPointF(0, 0)).y() >= titleBottom,
+                 qPrintable(QString::number(file->mapToScene(QPointF(0, 0)).y())));
+
+    // Another click closes it again.
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, point);
+    QTRY_COMPARE(row->property("open").toBool(), false);
+    QTRY_VERIFY(visibleItems(row, "diffFilePath").isEmpty());
+    QCOMPARE(testsupport::runGit(m_cloned, {"status", "--porcelain"}).out, QByteArray());
 }
 
 void TestRepositoryFlows::questionAnswers_data()
