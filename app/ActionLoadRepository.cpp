@@ -108,6 +108,7 @@ void ActionLoadRepository::startReadingRefs()
     m_refsRead = false;
     m_reader = new ReadRefs(&m_refs, this);
     m_executor = new GitExecutor(m_state, ReadRefs::arguments(), m_reader, this);
+    m_executor->setBackground(true);
     connect(m_reader, qOverload<>(&ReadRefs::finished), this, &ActionLoadRepository::refsReadingFinished);
     if (!m_executor->start(m_path)) {
         qCritical("ActionLoadRepository::startReadingRefs(): failed to start git for-each-ref");

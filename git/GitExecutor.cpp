@@ -21,6 +21,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -48,9 +49,25 @@ public:
 
     // The write end of a pipe that becomes the child's standard output, -1 for QProcess's own.
     int outputFd = -1;
+    // Runs behind the window: see GitExecutor::setBackground().
+    bool background = false;
 
 protected:
 #ifdef Q_OS_UNIX
+    // A new session is a new scheduling group where the kernel groups by session: as heavy as
+    // the whole program, whatever the child's own priority. Both are lowered, the group's
+    // first; only what may be done between fork and exec is done here.
+    static void runBehindTheWindow()
+    {
+        const int fd = ::open("/proc/self/autogroup", O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            static const char nice[] = "10";
+            (void)!::write(fd, nice, sizeof nice - 1);
+            ::close(fd);
+        }
+        (void)!::nice(10);
+    }
+
     void setupChildProcess() override
     {
         // Until exec this is a copy of the program with its signal handlers: a stop that comes
@@ -59,6 +76,8 @@ protected:
         for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
             ::signal(number, SIG_DFL);
         ::setsid();
+        if (background)
+            runBehindTheWindow();
         if (outputFd >= 0)
             ::dup2(outputFd, STDOUT_FILENO);
     }
@@ -153,6 +172,7 @@ bool GitExecutor::start(const QString &workingDirectory)
     m_process->setWorkingDirectory(workingDirectory);
     m_process->setReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_UNIX
+    static_cast<GitProcess *>(m_process)->background = m_background;
     int fds[2] = {-1, -1};
     if (m_flowControl && ::pipe2(fds, O_CLOEXEC) == 0) {
         m_process->setStandardOutputFile(QProcess::nullDevice());

@@ -43,6 +43,11 @@ public:
     // on the full pipe and costs nothing until more of its output is wanted. Set before start().
     // The reader's finished() then comes after the last byte has been read.
     void setOutputFlowControl(bool on) { m_flowControl = on; }
+    // For reads that only refresh what the window shows: git runs at a lower priority than
+    // the program, so that on a busy machine the GUI thread gets a processor first. Operations
+    // the user started are not background. Set before start().
+    void setBackground(bool on) { m_background = on; }
+    bool background() const { return m_background; }
     void pauseOutput(bool paused);
     bool outputPaused() const { return m_outputPaused; }
 
@@ -81,6 +86,7 @@ private:
     QString m_gitPath;
     QPointer<GitOutputReader> m_reader;
     bool m_flowControl = false;
+    bool m_background = false;
     bool m_outputPaused = false;
     int m_outputFd = -1;
     QSocketNotifier *m_outputNotifier = nullptr;

@@ -593,6 +593,7 @@ void runStatus(GitEnvironment *environment, const QString &repositoryPath, const
 {
     auto *reader = new ReadStatus(context);
     auto *executor = new GitExecutor(environment, ReadStatus::arguments(paths), reader, reader);
+    executor->setBackground(true);
     QObject::connect(reader, qOverload<>(&ReadStatus::finished), context, [reader, onFinished] {
         onFinished(reader);
         reader->deleteLater();
@@ -638,6 +639,7 @@ void startListConflicts(GitEnvironment *environment, const QString &repositoryPa
     auto *executor = new GitExecutor(environment,
                                      {QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")},
                                      reader, reader);
+    executor->setBackground(true);
     QObject::connect(reader, qOverload<int>(&PlainGitReader::finished), context, [reader, onFinished](int) {
         QSet<QByteArray> paths;
         for (const QByteArray &record : reader->standardOutput().split('\0')) {
@@ -745,6 +747,7 @@ void setDiffReadingCode(DiffModel *model, GitEnvironment *environment, const QSt
         auto startDiff = [=] {
             auto *reader = new ReadDiff(target);
             auto *executor = new GitExecutor(environment, ReadDiff::arguments(arguments), reader, reader);
+            executor->setBackground(true);
             QObject::connect(reader, &ReadDiff::newDiffReady, target, &DiffModel::newDiff);
             QObject::connect(reader, qOverload<>(&ReadDiff::finished), target, [reader, pass, finishIfDone] {
                 reader->deleteLater();
@@ -836,6 +839,7 @@ void diffUpdateOne(GitEnvironment *environment, const QString &repositoryPath, D
     // The name of one file, never a pattern: a file may be called "*.txt".
     args << QStringLiteral("--") << QStringLiteral(":(literal)") + QString::fromUtf8(path);
     auto *executor = new GitExecutor(environment, ReadDiff::arguments(args), reader, reader);
+    executor->setBackground(true);
     auto seen = QSharedPointer<bool>::create(false);
     QObject::connect(reader, &ReadDiff::newDiffReady, model, [model, seen](ReadDiff *r, QList<int> indices) {
         const auto all = r->diffs();
@@ -883,6 +887,7 @@ void startLazyReadDiff(GitEnvironment *environment, const QString &repositoryPat
     // The ends come from branch analyses; whatever they hold, git must take them as revisions.
     const QStringList args{QStringLiteral("--end-of-options"), range, QStringLiteral("--")};
     auto *executor = new GitExecutor(environment, ReadDiff::arguments(args), reader, reader);
+    executor->setBackground(true);
     QObject::connect(reader, &ReadDiff::newDiffReady, model, &DiffModel::newDiff);
     QObject::connect(reader, qOverload<>(&ReadDiff::finished), model, [reader, done] {
         reader->deleteLater();

@@ -93,6 +93,7 @@ void IconChangeExec::start()
     }
     m_reader = new ReadStatus(this);
     m_executor = new GitExecutor(m_node->repository.environment(), ReadStatus::arguments(), m_reader, this);
+    m_executor->setBackground(true);
     connect(m_reader, qOverload<>(&ReadStatus::finished), this, &IconChangeExec::done);
     if (!m_executor->start(path)) {
         qCDebug(lcScanning, "error scanning: %s", qUtf8Printable(path));

@@ -270,6 +270,7 @@ void LogModel::startStream()
     // make git walk the history again for every page.
     auto *reader = new LogStreamReader(this);
     auto *executor = new GitExecutor(m_environment, ReadLog::arguments(m_revisions), reader, reader);
+    executor->setBackground(true);
     // git prints the history only as far as the rows shown and a page ahead: it waits on the
     // full pipe until the view wants more, so a load costs the same on any length of history.
     executor->setOutputFlowControl(true);
@@ -780,6 +781,7 @@ void LogModel::startRowDiff(int row, const QJSValue &callback)
 
     auto *reader = new ReadDiff(model.data());
     auto *executor = new GitExecutor(m_environment, ReadDiff::arguments({range}), reader, model.data());
+    executor->setBackground(true);
     connect(reader, &ReadDiff::newDiffReady, model.data(), &DiffModel::newDiff);
     // The rows may have been reloaded while git ran: find the row again by its commit.
     const QWeakPointer<DiffModel> weakModel = model;

@@ -92,6 +92,7 @@ void PushModel::getRemotesList(const QString &path, const QByteArray &branch)
     m_branch = branch;
     m_reader = new ReadConfig(this);
     m_executor = new GitExecutor(m_environment, ReadConfig::arguments(), m_reader, this);
+    m_executor->setBackground(true);
     connect(m_reader, &ReadConfig::newRemote, this, &PushModel::addRemote);
     connect(m_reader, &ReadConfig::newBranchRemote, this, &PushModel::addDefaultRemote);
     connect(m_reader, qOverload<>(&ReadConfig::finished), this, &PushModel::updateRemotesListFinished);

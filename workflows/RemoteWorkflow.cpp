@@ -282,6 +282,7 @@ void RemoteWorkflow::readRefs(QList<ReadRefs::Ref> *refs, const QStringList &arg
 {
     auto *reader = new ReadRefs(refs, this);
     auto *executor = new GitExecutor(m_host->gitEnvironment(), arguments, reader, this);
+    executor->setBackground(true);
     m_refsExecutor = executor;
     connect(reader, qOverload<>(&ReadRefs::finished), this, [this, reader, executor, then] {
         reader->deleteLater();

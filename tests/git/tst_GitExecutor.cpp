@@ -24,6 +24,10 @@
 #include <unistd.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 
 using lorvane::platform::RegistryReader;
 
@@ -122,6 +126,8 @@ private slots:
     void destroyingStopsGitAndItsChildren();
     void readerOwningItsExecutorIsDeletedWhileGitRuns();
     void stoppedRightAfterStartRunsNoHandlerOfOurs();
+    void backgroundGitRunsBehindTheProgram_data();
+    void backgroundGitRunsBehindTheProgram();
 };
 
 void tst_GitExecutor::init()
@@ -527,6 +533,42 @@ void tst_GitExecutor::stoppedRightAfterStartRunsNoHandlerOfOurs()
     ::sigaction(SIGTERM, &before, nullptr);
     ::close(g_markerFd);
     QCOMPARE(QFileInfo(marker).size(), 0);
+}
+
+void tst_GitExecutor::backgroundGitRunsBehindTheProgram_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::addColumn<int>("niceAbove");
+    QTest::newRow("a read for the views") << true << 10;
+    QTest::newRow("an operation") << false << 0;
+}
+
+// git runs in a session of its own, which the kernel may make a scheduling group of its own:
+// a read for the views lowers both the group's priority and its own, an operation neither.
+void tst_GitExecutor::backgroundGitRunsBehindTheProgram()
+{
+    QFETCH(bool, background);
+    QFETCH(int, niceAbove);
+    PlainGitReader reader;
+    GitExecutor executor(EmptyEnvironment::instance(),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("alias.priority=!nice; cat /proc/self/autogroup 2>/dev/null || true"),
+                          QStringLiteral("priority")},
+                         &reader);
+    executor.setBackground(background);
+    QVERIFY(executor.start(testsupport::makeTempDir()));
+    int code = -1;
+    QVERIFY(executor.waitForFinished(&code));
+    QCOMPARE(code, 0);
+    const QList<QByteArray> lines = reader.standardOutput().trimmed().split('\n');
+    errno = 0;
+    const int ours = ::getpriority(PRIO_PROCESS, 0);
+    QCOMPARE(errno, 0);
+    QCOMPARE(lines.value(0).toInt(), std::min(19, ours + niceAbove));
+    // "/autogroup-<n> nice <value>" where the kernel groups by session.
+    if (lines.size() > 1) {
+        QVERIFY2(lines.at(1).endsWith(" nice " + QByteArray::number(niceAbove)), lines.at(1).constData());
+    }
 }
 
 LORVANE_TEST_CORE_MAIN(tst_GitExecutor)
