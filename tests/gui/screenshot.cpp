@@ -201,7 +201,7 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
              || scene == QLatin1String("fetching"))
         makeRemoteRepository(scene);
     else if (scene == QLatin1String("branchview") || scene == QLatin1String("switchbranch")
-             || scene == QLatin1String("refmenu"))
+             || scene == QLatin1String("refmenu") || scene == QLatin1String("opencommit"))
         makeBranchRepository();
     else if (scene == QLatin1String("manyfiles"))
         makeManyFilesRepository();
@@ -361,6 +361,14 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("refLabel_main")); }, 10000))
             return false;
         testsupport::clickItem(window, QStringLiteral("refLabel_main"));
+    } else if (scene == QLatin1String("opencommit")) {
+        // The newest commit opened with a click: its body and its files below its title.
+        if (!waitForOverview(bootstrap.state())
+            || !QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("logTitle")); }, 10000))
+            return false;
+        testsupport::clickItem(window, QStringLiteral("logTitle"));
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("diffFilePath")); }, 10000))
+            return false;
     } else if (scene == QLatin1String("manyfiles")) {
         if (!waitForOverview(bootstrap.state())
             || !QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("moreFiles")); }, 10000))

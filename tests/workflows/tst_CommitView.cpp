@@ -559,8 +559,13 @@ void TestCommitView::longListsShowAPageAtATime()
     QTRY_VERIFY(item("moreFiles"));
     QTRY_COMPARE(item("moreFiles")->property("text").toString(), QStringLiteral("Show 30 more files (100 of 130 shown)"));
     QTRY_COMPARE(rowsNamed(QStringLiteral("diffFile")), 100);
-    // Below the window's edge: reached with the keyboard.
-    item("moreFiles")->forceActiveFocus(Qt::TabFocusReason);
+    // Below the window's edge: reached with the keyboard, Tab from the list.
+    QQuickItem *list = item("overviewDiffs");
+    QVERIFY(list);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Tab);
+    QTRY_VERIFY2(item("moreFiles")->hasActiveFocus(), qPrintable(testsupport::describe(window()->activeFocusItem())));
     QTest::keyClick(window(), Qt::Key_Return);
     QTRY_COMPARE(rowsNamed(QStringLiteral("diffFile")), 130);
     QVERIFY(!item("moreFiles"));
