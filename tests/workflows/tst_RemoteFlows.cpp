@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using testsupport::RemoteWindow;
@@ -78,6 +79,7 @@ private slots:
     void stashSavePopClear();
     void submoduleInitAndUpdate();
     void automaticFetchOnTimer();
+    void automaticFetchWaitsForTheRemoteList();
     void failedFetchKeepsReminder();
     void cancelledFetch();
     void queuedFetchCancelled();
@@ -453,6 +455,48 @@ void TestRemoteFlows::automaticFetchOnTimer()
     QVERIFY(!state()->suggestFetch());
     // The fetched commits show as an update.
     QTRY_VERIFY(m_window.visible("taskUpdate"));
+}
+
+// A round that falls due while the remote list is being read again (it is emptied first)
+// waits for the list instead of finding no remote and skipping the fetch.
+void TestRemoteFlows::automaticFetchWaitsForTheRemoteList()
+{
+    ScratchRepo origin("wait.git", true);
+    ScratchRepo work("wait-for-list");
+    const QByteArray theirs = publishBehind(origin, work);
+    QVERIFY(m_window.open(work.path()));
+    RemoteWorkflow *remotes = state()->remoteWorkflow();
+    remotes->setSuggestFetchInterval(600000);
+    state()->configureAutomaticFetch(true);
+    QVERIFY(m_window.waitIdle());
+    PushModel *push = remotes->pushModel();
+    QTRY_VERIFY(push->atLeastOneRemote());
+
+    push->getRemotesList(work.path(), "main");
+    QVERIFY(push->reading());
+    QVERIFY(!push->atLeastOneRemote());
+    // Due at the next turn, before git has answered (nothing here blocks until then); the
+    // check runs right after the round, and no further round comes.
+    remotes->setSuggestFetchInterval(0);
+    bool due = false;
+    bool readingWhenDue = false;
+    // A timer started after the round's, so it comes after it (a zero single shot would
+    // be a posted call, which comes before every timer).
+    QTimer after;
+    after.setSingleShot(true);
+    after.setInterval(0);
+    connect(&after, &QTimer::timeout, this, [&] {
+        due = true;
+        readingWhenDue = push->reading();
+        remotes->setSuggestFetchInterval(600000);
+    });
+    after.start();
+    QTRY_VERIFY(due);
+    QVERIFY(readingWhenDue);
+    QTRY_COMPARE_WITH_TIMEOUT(revParse(work.path(), "refs/remotes/origin/main"), theirs, 30000);
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!m_window.boxOpen());
+    QVERIFY(!state()->suggestFetch());
 }
 
 void TestRemoteFlows::failedFetchKeepsReminder()
