@@ -21,7 +21,6 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +41,12 @@ const char *const kInstallKeys[] = {
 // git runs in a session of its own: a cancel reaches the helpers it started too (fetch
 // --all runs one git per remote, each with its upload-pack or ssh), and git never stops
 // on a terminal prompt behind the window; it asks through the ask-pass hooks.
+// A read for the views is the exception (GitExecutor::setBackground): where the kernel
+// groups tasks by session for scheduling, a session of its own would weigh as much as the
+// whole program, and lowering its group's priority is refused to a user more than once in a
+// tenth of a second. It stays in the program's session, in a process group of its own (a
+// cancel still reaches its helpers), at a lower priority. It never prompts; should it touch
+// a terminal all the same, it gets an error instead of being stopped.
 class GitProcess : public QProcess
 {
 public:
@@ -49,35 +54,27 @@ public:
 
     // The write end of a pipe that becomes the child's standard output, -1 for QProcess's own.
     int outputFd = -1;
-    // Runs behind the window: see GitExecutor::setBackground().
+    // A read for the views: see above.
     bool background = false;
 
 protected:
 #ifdef Q_OS_UNIX
-    // A new session is a new scheduling group where the kernel groups by session: as heavy as
-    // the whole program, whatever the child's own priority. Both are lowered, the group's
-    // first; only what may be done between fork and exec is done here.
-    static void runBehindTheWindow()
-    {
-        const int fd = ::open("/proc/self/autogroup", O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            static const char nice[] = "10";
-            (void)!::write(fd, nice, sizeof nice - 1);
-            ::close(fd);
-        }
-        (void)!::nice(10);
-    }
-
     void setupChildProcess() override
     {
         // Until exec this is a copy of the program with its signal handlers: a stop that comes
-        // now must end it, not run the program's own handling in it. Then a session of its
-        // own, so a stop reaches git's children too.
+        // now must end it, not run the program's own handling in it. Then a session or a
+        // process group of its own, so a stop reaches git's children too. Only what may be
+        // done between fork and exec is done here.
         for (int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
             ::signal(number, SIG_DFL);
-        ::setsid();
-        if (background)
-            runBehindTheWindow();
+        if (background) {
+            ::signal(SIGTTIN, SIG_IGN);
+            ::signal(SIGTTOU, SIG_IGN);
+            ::setpgid(0, 0);
+            (void)!::nice(10);
+        } else {
+            ::setsid();
+        }
         if (outputFd >= 0)
             ::dup2(outputFd, STDOUT_FILENO);
     }
@@ -350,8 +347,8 @@ void GitExecutor::terminate()
     const qint64 pid = m_process->processId();
     if (pid > 0 && ::kill(-pid_t(pid), SIGTERM) == 0)
         return;
-    // No session yet: the child is still the copy of this program that becomes git, with this
-    // program's handlers. Nothing of git runs, nothing is left behind: it is killed.
+    // No session or group of its own yet: the child is still the copy of this program that
+    // becomes git, with this program's handlers. Nothing of git runs, nothing is left behind: it is killed.
     if (pid > 0 && errno == ESRCH) {
         ::kill(pid_t(pid), SIGKILL);
         return;

@@ -123,6 +123,7 @@ private slots:
     void gitThatCannotRunEndsItsReader();
     void crashReportsMinusOne();
     void longRunningGitIsNotKilledAndLoopTurns();
+    void destroyingStopsGitAndItsChildren_data();
     void destroyingStopsGitAndItsChildren();
     void readerOwningItsExecutorIsDeletedWhileGitRuns();
     void stoppedRightAfterStartRunsNoHandlerOfOurs();
@@ -464,8 +465,16 @@ void tst_GitExecutor::longRunningGitIsNotKilledAndLoopTurns()
     QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("timer fired %1 times").arg(ticks)));
 }
 
+void tst_GitExecutor::destroyingStopsGitAndItsChildren_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("an operation, in a session of its own") << false;
+    QTest::newRow("a read for the views, in a process group of its own") << true;
+}
+
 void tst_GitExecutor::destroyingStopsGitAndItsChildren()
 {
+    QFETCH(bool, background);
     const QString dir = testsupport::makeTempDir();
     const QString pidFile = dir + QStringLiteral("/pid");
     {
@@ -473,6 +482,7 @@ void tst_GitExecutor::destroyingStopsGitAndItsChildren()
                              {QStringLiteral("-c"), QStringLiteral("alias.slow=!echo $$ > pid; exec sleep 20"),
                               QStringLiteral("slow")},
                              nullptr);
+        executor.setBackground(background);
         QVERIFY(executor.start(dir));
         QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
     }
@@ -538,22 +548,23 @@ void tst_GitExecutor::stoppedRightAfterStartRunsNoHandlerOfOurs()
 void tst_GitExecutor::backgroundGitRunsBehindTheProgram_data()
 {
     QTest::addColumn<bool>("background");
-    QTest::addColumn<int>("niceAbove");
-    QTest::newRow("a read for the views") << true << 10;
-    QTest::newRow("an operation") << false << 0;
+    QTest::newRow("a read for the views") << true;
+    QTest::newRow("an operation") << false;
 }
 
-// git runs in a session of its own, which the kernel may make a scheduling group of its own:
-// a read for the views lowers both the group's priority and its own, an operation neither.
+// Where the kernel makes each session a scheduling group, a git in a session of its own
+// weighs as much as the whole program: a read for the views stays in the program's session
+// and scheduling group, in a process group of its own, at a lower priority. An operation
+// has a session of its own at the program's priority.
 void tst_GitExecutor::backgroundGitRunsBehindTheProgram()
 {
     QFETCH(bool, background);
-    QFETCH(int, niceAbove);
     PlainGitReader reader;
     GitExecutor executor(EmptyEnvironment::instance(),
                          {QStringLiteral("-c"),
-                          QStringLiteral("alias.priority=!nice; cat /proc/self/autogroup 2>/dev/null || true"),
-                          QStringLiteral("priority")},
+                          QStringLiteral("alias.where=!nice; cat /proc/self/autogroup 2>/dev/null || echo none; "
+                                         "cut -d' ' -f5,6 /proc/self/stat"),
+                          QStringLiteral("where")},
                          &reader);
     executor.setBackground(background);
     QVERIFY(executor.start(testsupport::makeTempDir()));
@@ -561,13 +572,22 @@ void tst_GitExecutor::backgroundGitRunsBehindTheProgram()
     QVERIFY(executor.waitForFinished(&code));
     QCOMPARE(code, 0);
     const QList<QByteArray> lines = reader.standardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
     errno = 0;
     const int ours = ::getpriority(PRIO_PROCESS, 0);
     QCOMPARE(errno, 0);
-    QCOMPARE(lines.value(0).toInt(), std::min(19, ours + niceAbove));
-    // "/autogroup-<n> nice <value>" where the kernel groups by session.
-    if (lines.size() > 1) {
-        QVERIFY2(lines.at(1).endsWith(" nice " + QByteArray::number(niceAbove)), lines.at(1).constData());
+    QCOMPARE(lines.at(0).toInt(), background ? std::min(19, ours + 10) : ours);
+    const QList<QByteArray> groups = lines.at(2).split(' ');
+    QCOMPARE(groups.size(), 2);
+    const pid_t group = pid_t(groups.at(0).toLong());
+    const pid_t session = pid_t(groups.at(1).toLong());
+    QVERIFY(group != ::getpgrp());
+    QCOMPARE(session == ::getsid(0), background);
+    QCOMPARE(group == session, !background);
+    if (lines.at(1) != "none") {
+        QFile own(QStringLiteral("/proc/self/autogroup"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(lines.at(1) == own.readAll().trimmed(), background);
     }
 }
 
