@@ -348,7 +348,8 @@ void GitExecutor::terminate()
     if (pid > 0 && ::kill(-pid_t(pid), SIGTERM) == 0)
         return;
     // No session or group of its own yet: the child is still the copy of this program that
-    // becomes git, with this program's handlers. Nothing of git runs, nothing is left behind: it is killed.
+    // becomes git, with this program's handlers. Nothing of git runs, nothing is left behind:
+    // it is killed.
     if (pid > 0 && errno == ESRCH) {
         ::kill(pid_t(pid), SIGKILL);
         return;
