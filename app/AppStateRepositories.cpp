@@ -207,8 +207,14 @@ void AppState::onRepositoryItemSelected(QVariant index)
             });
         } else {
             if (repository && !m_repositoryModel->isSubmodule(QModelIndex(target))) {
-                messageBox(QStringLiteral("Cannot open! '%1' has no git database at path '%2'")
-                               .arg(repository->name(), repository->path()));
+                const QString refusal = RepositoryModel::ownerRefusal(repository->path());
+                if (!refusal.isEmpty()) {
+                    messageBox(QStringLiteral("Cannot open! '%1' at path '%2': %3")
+                                   .arg(repository->name(), repository->path(), refusal));
+                } else {
+                    messageBox(QStringLiteral("Cannot open! '%1' has no git database at path '%2'")
+                                   .arg(repository->name(), repository->path()));
+                }
             }
             resetMainState();
             if (blockingCount() <= 0)

@@ -84,6 +84,9 @@ public:
     // ---- Repository queries (libgit2) ----
     bool libGitInitIfNeeded();
     bool repositoryExists();
+    // A repository is at exactly the path, but git refuses to work in it: another user owns
+    // it and it is not among the folders trusted with "safe.directory".
+    bool repositoryOwnedByAnotherUser();
 
     QByteArray refResolveDWIM(const QByteArray &name);
 

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace gitinternal;
 
 namespace gitinternal {
@@ -183,14 +188,41 @@ bool Git::libGitInitIfNeeded()
     return true;
 }
 
+namespace {
+// Opens the repository at exactly `path` (no search in parent folders) and closes it again:
+// libgit2's answer.
+int openExactly(const QByteArray &path)
+{
+    git_repository *repo = nullptr;
+    const int rc = git_repository_open_ext(&repo, path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
+    git_repository_free(repo);
+    return rc;
+}
+}
+
 bool Git::repositoryExists()
+{
+    return !m_path.isEmpty() && openExactly(m_path) == 0;
+}
+
+bool Git::repositoryOwnedByAnotherUser()
 {
     if (m_path.isEmpty())
         return false;
-    git_repository *repo = nullptr;
-    const int rc = git_repository_open_ext(&repo, m_path.constData(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
-    git_repository_free(repo);
-    return rc == 0;
+    const int rc = openExactly(m_path);
+    if (rc == 0 || rc == GIT_EOWNER)
+        return rc == GIT_EOWNER;
+#ifdef Q_OS_UNIX
+    // libgit2 1.5 reports the refusal as a missing "safe.directory" setting: the owners of the
+    // repository's ".git" and of its folder tell.
+    struct stat gitEntry = {};
+    struct stat folder = {};
+    if (::stat((m_path + "/.git").constData(), &gitEntry) != 0 || ::stat(m_path.constData(), &folder) != 0)
+        return false;
+    return gitEntry.st_uid != ::geteuid() || folder.st_uid != ::geteuid();
+#else
+    return false;
+#endif
 }
 
 QByteArray Git::refResolveDWIM(const QByteArray &name)

@@ -186,6 +186,19 @@ bool RepositoryModel::isGitRepositoryAvailable(const QByteArray &localUrl)
     return true;
 }
 
+QString RepositoryModel::ownerRefusal(const QString &path)
+{
+    Git git(EmptyEnvironment::instance(), QFile::encodeName(path));
+    if (!git.repositoryOwnedByAnotherUser())
+        return QString();
+    // Quoted for a POSIX shell, whatever the path holds.
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("It belongs to another user, and git works in another user's repository only once "
+                          "it is trusted: git config --global --add safe.directory '%1'")
+        .arg(quoted);
+}
+
 QByteArray RepositoryModel::headBranchName(const QString &path)
 {
     git_repository *repository = nullptr;
@@ -406,7 +419,9 @@ RepositoryModel::Node *RepositoryModel::addDirectory(const QByteArray &url)
 {
     const QByteArray normalized = normalizedUrl(url);
     if (!isGitRepositoryAvailable(normalized)) {
-        m_errorString = QStringLiteral("No git repository found here.");
+        m_errorString = ownerRefusal(localPath(normalized));
+        if (m_errorString.isEmpty())
+            m_errorString = QStringLiteral("No git repository found here.");
         return nullptr;
     }
     return addDirectoryNew(normalized);

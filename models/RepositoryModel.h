@@ -84,6 +84,9 @@ public:
     Q_INVOKABLE QString getRemoteBranch(const QString &branch) const;
 
     static bool isGitRepositoryAvailable(const QByteArray &localUrl);
+    // When git refuses the repository in the folder because another user owns it: why, with
+    // the command that makes git trust it. Empty for every other folder.
+    static QString ownerRefusal(const QString &path);
     // The short name of the branch HEAD is on; empty when HEAD is detached or unborn.
     static QByteArray headBranchName(const QString &path);
     // The form a folder URL is kept in: a file URL without a trailing slash.

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QProcess>
 #include <QSignalSpy>
+
+#include <unistd.h>
 #include <QTest>
 
 #include <git2.h>
@@ -87,6 +90,7 @@ private slots:
     void addThroughDialogAndTwice();
     void cancelDialog();
     void openFolderWithoutRepository();
+    void anotherUsersRepository();
     void createRepository();
     void cloneFromLocalBare_data();
     void cloneFromLocalBare();
@@ -201,6 +205,51 @@ void TestRepositoryLifecycle::openFolderWithoutRepository()
              QStringList{QStringLiteral("Failed to open '%1': No git repository found here.").arg(urlString(plain))});
     QCOMPARE(harness.model()->rootCount(), 1);
     QCOMPARE(harness.state()->blockingCount(), 0);
+}
+
+// git works in another user's repository only once the user trusts it: adding or selecting
+// one says so and how, instead of claiming there is no repository; once trusted, it opens.
+void TestRepositoryLifecycle::anotherUsersRepository()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    ScratchRepo theirs = committedRepo(QStringLiteral("their 'repo'"));
+    QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), theirs.path()}), 0);
+    const QString command = QStringLiteral("git config --global --add safe.directory '%1'")
+                                .arg(QString(theirs.path()).replace(QLatin1Char('\''), QStringLiteral("'\\''")));
+    RepositoryHarness harness;
+    AppState *state = harness.state();
+
+    state->startAddLocalRepository();
+    QMetaObject::invokeMethod(openDialog(state), "accepted", Q_ARG(QString, urlString(theirs.path())));
+    QVERIFY(harness.waitIdle());
+    QStringList messages = harness.takeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("Failed to open '%1': It belongs to another user")
+                                              .arg(urlString(theirs.path()))),
+             qPrintable(messages.first()));
+    QVERIFY2(messages.first().endsWith(command), qPrintable(messages.first()));
+    QCOMPARE(harness.model()->rootCount(), 0);
+
+    // Remembered from before, then selected.
+    harness.model()->addChild(RepositoryHarness::urlOf(theirs.path()), nullptr);
+    const QModelIndex entry = harness.model()->indexOf(harness.model()->findNode(RepositoryHarness::urlOf(theirs.path())));
+    state->onRepositoryItemSelected(QVariant::fromValue(entry));
+    QVERIFY(harness.waitIdle());
+    messages = harness.takeMessages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("Cannot open! 'their 'repo'' at path '%1': It belongs to another user")
+                                              .arg(theirs.path())),
+             qPrintable(messages.first()));
+    QVERIFY2(messages.first().endsWith(command), qPrintable(messages.first()));
+    QCOMPARE(state->mainState(), QStringLiteral("UnavailableRepository"));
+
+    // The command the message names makes git and the program trust it.
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}), 0);
+    state->onRepositoryItemSelected(QVariant::fromValue(entry));
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(harness.takeMessages(), QStringList());
+    QTRY_COMPARE(state->mainState(), QStringLiteral("Overview"));
 }
 
 void TestRepositoryLifecycle::createRepository()

@@ -1,6 +1,7 @@
 #include "tests/support/QuickDriver.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,6 +36,32 @@ QQuickItem *findItem(QQuickWindow *window, const QString &objectName)
     return window ? search(window->contentItem(), objectName) : nullptr;
 }
 
+bool waitUntilSteady(QQuickItem *item, int timeoutMs)
+{
+    QPointer<QQuickItem> guard(item);
+    auto centre = [&guard] { return guard->mapToScene(QPointF(guard->width() / 2, guard->height() / 2)); };
+    if (!guard)
+        return false;
+    QPointF last = centre();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    while (total.elapsed() < timeoutMs) {
+        QTest::qWait(10);
+        if (!guard)
+            return false;
+        const QPointF now = centre();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() >= 60) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool clickItem(QQuickWindow *window, const QString &objectName)
 {
     QQuickItem *item = findItem(window, objectName);
@@ -46,7 +73,8 @@ bool clickItem(QQuickWindow *window, const QString &objectName)
     // is disabled while an action runs): a click on it now would be lost.
     QPointer<QQuickItem> guard(item);
     QTest::qWaitFor([&guard] { return !guard || guard->isEnabled(); }, 5000);
-    if (!guard)
+    // Nor does a user click a control while it slides into place.
+    if (!waitUntilSteady(item))
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

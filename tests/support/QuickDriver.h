@@ -12,8 +12,11 @@ namespace testsupport {
 
 // Finds a visible item by objectName under the window's content (nullptr if none).
 QQuickItem *findItem(QQuickWindow *window, const QString &objectName);
-// Clicks the centre of the named item once it takes clicks (waits up to 5 s for a disabled one);
-// fails the test when it is missing or hidden.
+// Waits until the item stays in place (an animation that moves it has ended): its centre in
+// the scene unchanged for 60 ms. False when it is deleted or still moves after `timeoutMs`.
+bool waitUntilSteady(QQuickItem *item, int timeoutMs = 5000);
+// Clicks the centre of the named item once it takes clicks (waits up to 5 s for a disabled one)
+// and stays in place; fails the test when it is missing or hidden.
 bool clickItem(QQuickWindow *window, const QString &objectName);
 // Gives the named item focus and types `text` into it.
 bool typeInto(QQuickWindow *window, const QString &objectName, const QString &text);

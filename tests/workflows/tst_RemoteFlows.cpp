@@ -187,6 +187,7 @@ void TestRemoteFlows::pushAndForceQuestion()
     // The button takes a click once the view has read its remotes.
     QQuickItem *button = testsupport::findItem(window(), "pushButton");
     QTRY_VERIFY(button->isEnabled());
+    QVERIFY(testsupport::waitUntilSteady(button));
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
     // Who took the press, and whether the button still took clicks when it ended: said when
