@@ -195,7 +195,7 @@ QString RepositoryModel::ownerRefusal(const QString &path)
     QString quoted = path;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QStringLiteral("It belongs to another user, and git works in another user's repository only once "
-                          "it is trusted: git config --global --add safe.directory '%1'")
+                          "it is trusted, with this command:\n\ngit config --global --add safe.directory '%1'")
         .arg(quoted);
 }
 

@@ -19,7 +19,7 @@ build=${BUILD_DIR:-$here/build}
 out=${1:-$build/screenshots}
 mkdir -p "$out"
 cmake --build "$build" --target lorvane_screenshot Lorvane >/dev/null
-scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update fetching merge branchview switchbranch refmenu opencommit manyfiles}
+scenes=${SCENES:-start guide overview chooser clone question waiting password tools difftools commit commitmenu settings workflow push update fetching merge branchview switchbranch refmenu opencommit manyfiles notowned}
 for scale in ${SCALES:-1 1.5}; do
   env=()
   case $scale in

@@ -2,6 +2,7 @@
 // a named scene and saves a picture of it. Run under xvfb-run (scripts/screenshots.sh).
 #include "app/AppState.h"
 #include "app/Bootstrap.h"
+#include "models/RepositoryModel.h"
 #include "tests/support/QuickDriver.h"
 #include "tests/support/ScratchRepo.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,6 +19,8 @@
 #include <QUrl>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +165,18 @@ void makeRemoteRepository(const QString &wanted)
 
 // The overview's project with a feature branch of two commits, another branch on the
 // remote and a version tag: the branch scenes.
+// A repository of another user (given away when run as root), for the message that says so.
+QString g_sharedRepository;
+void makeSharedRepository()
+{
+    testsupport::ScratchRepo shared(QStringLiteral("shared-project"));
+    shared.commitFile(QStringLiteral("README.md"), "# Shared\n", QStringLiteral("Start the project"));
+    g_sharedRepository = shared.path();
+    if (::geteuid() == 0)
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), shared.path()});
+    testsupport::rememberRepository(shared.path(), false);
+}
+
 void makeBranchRepository()
 {
     testsupport::ScratchRepo origin(QStringLiteral("origin.git"), true);
@@ -205,6 +220,8 @@ void prepareScene(const QString &scene, TinyHttpServer *server)
         makeBranchRepository();
     else if (scene == QLatin1String("manyfiles"))
         makeManyFilesRepository();
+    else if (scene == QLatin1String("notowned"))
+        makeSharedRepository();
 }
 
 bool waitForOverview(AppState *state)
@@ -361,6 +378,16 @@ bool showScene(const QString &scene, lorvane::Bootstrap &bootstrap)
         if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("refLabel_main")); }, 10000))
             return false;
         testsupport::clickItem(window, QStringLiteral("refLabel_main"));
+    } else if (scene == QLatin1String("notowned")) {
+        // Selected in the list, as a user would: git refuses another user's repository.
+        RepositoryModel *model = bootstrap.repositoryModel();
+        RepositoryModel::Node *node = model->findNode(
+            RepositoryModel::normalizedUrl(QUrl::fromLocalFile(g_sharedRepository).toString().toUtf8()));
+        if (!node)
+            return false;
+        bootstrap.state()->onRepositoryItemSelected(QVariant::fromValue(QModelIndex(model->indexOf(node))));
+        if (!QTest::qWaitFor([window] { return testsupport::findItem(window, QStringLiteral("messageBoxMessage")); }, 10000))
+            return false;
     } else if (scene == QLatin1String("opencommit")) {
         // The newest commit opened with a click: its body and its files below its title.
         if (!waitForOverview(bootstrap.state())
