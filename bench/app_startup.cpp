@@ -262,7 +262,6 @@ void BM_LoadInWindowGap(benchmark::State &state)
         }
         gaps.push_back(meter.worstMs());
         gapCpu.push_back(meter.worstCpuMs());
-
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["rows"] = app->diffModel()->rowCount();

@@ -47,7 +47,6 @@ public:
     // the program, so that on a busy machine the GUI thread gets a processor first. Operations
     // the user started are not background. Set before start().
     void setBackground(bool on) { m_background = on; }
-    bool background() const { return m_background; }
     void pauseOutput(bool paused);
     bool outputPaused() const { return m_outputPaused; }
 

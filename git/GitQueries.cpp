@@ -210,11 +210,11 @@ bool Git::repositoryOwnedByAnotherUser()
     if (m_path.isEmpty())
         return false;
     const int rc = openExactly(m_path);
-    if (rc == 0 || rc == GIT_EOWNER)
+    if (rc != GIT_ENOTFOUND)
         return rc == GIT_EOWNER;
 #ifdef Q_OS_UNIX
-    // libgit2 1.5 reports the refusal as a missing "safe.directory" setting: the owners of the
-    // repository's ".git" and of its folder tell.
+    // libgit2 1.5 reports the refusal as a missing "safe.directory" setting (not found): the
+    // owners of the repository's ".git" and of its folder tell.
     struct stat gitEntry = {};
     struct stat folder = {};
     if (::stat((m_path + "/.git").constData(), &gitEntry) != 0 || ::stat(m_path.constData(), &folder) != 0)
