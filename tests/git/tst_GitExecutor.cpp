@@ -560,35 +560,40 @@ void tst_GitExecutor::backgroundGitRunsBehindTheProgram()
 {
     QFETCH(bool, background);
     PlainGitReader reader;
+    // One program, started by git's shell, reads how it runs: its stat line (process group,
+    // session, priority) and, where the kernel has them, its scheduling group.
     GitExecutor executor(EmptyEnvironment::instance(),
                          {QStringLiteral("-c"),
-                          QStringLiteral("alias.where=!nice; cat /proc/self/autogroup 2>/dev/null || echo none; "
-                                         "cut -d' ' -f5,6 /proc/self/stat"),
+                          QStringLiteral("alias.where=!cat /proc/self/stat /proc/self/autogroup 2>/dev/null; :"),
                           QStringLiteral("where")},
                          &reader);
     executor.setBackground(background);
     QVERIFY(executor.start(testsupport::makeTempDir()));
     int code = -1;
     QVERIFY(executor.waitForFinished(&code));
-    QCOMPARE(code, 0);
-    const QList<QByteArray> lines = reader.standardOutput().trimmed().split('\n');
-    QCOMPARE(lines.size(), 3);
+    const QByteArray output = reader.standardOutput();
+    const QByteArray seen = "output: " + output + "\nerrors: " + reader.standardError();
+    QVERIFY2(code == 0, seen.constData());
+    const int newline = output.indexOf('\n');
+    const int name = output.lastIndexOf(')', newline);
+    QVERIFY2(newline > 0 && name > 0, seen.constData());
+    // After the program's name: state, parent, process group, session, ..., nice (the 17th).
+    const QList<QByteArray> fields = output.mid(name + 2, newline - name - 2).split(' ');
+    QVERIFY2(fields.size() > 16, seen.constData());
+    const pid_t group = pid_t(fields.at(2).toLong());
+    const pid_t session = pid_t(fields.at(3).toLong());
+    const int priority = fields.at(16).toInt();
     errno = 0;
     const int ours = ::getpriority(PRIO_PROCESS, 0);
     QCOMPARE(errno, 0);
-    QCOMPARE(lines.at(0).toInt(), background ? std::min(19, ours + 10) : ours);
-    const QList<QByteArray> groups = lines.at(2).split(' ');
-    QCOMPARE(groups.size(), 2);
-    const pid_t group = pid_t(groups.at(0).toLong());
-    const pid_t session = pid_t(groups.at(1).toLong());
-    QVERIFY(group != ::getpgrp());
-    QCOMPARE(session == ::getsid(0), background);
-    QCOMPARE(group == session, !background);
-    if (lines.at(1) != "none") {
-        QFile own(QStringLiteral("/proc/self/autogroup"));
-        QVERIFY(own.open(QIODevice::ReadOnly));
-        QCOMPARE(lines.at(1) == own.readAll().trimmed(), background);
-    }
+    QVERIFY2(priority == (background ? std::min(19, ours + 10) : ours), seen.constData());
+    QVERIFY2(group != ::getpgrp(), seen.constData());
+    QVERIFY2((session == ::getsid(0)) == background, seen.constData());
+    QVERIFY2((group == session) == !background, seen.constData());
+    const QByteArray scheduling = output.mid(newline + 1).trimmed();
+    QFile own(QStringLiteral("/proc/self/autogroup"));
+    if (!scheduling.isEmpty() && own.open(QIODevice::ReadOnly))
+        QVERIFY2((scheduling == own.readAll().trimmed()) == background, seen.constData());
 }
 
 LORVANE_TEST_CORE_MAIN(tst_GitExecutor)
