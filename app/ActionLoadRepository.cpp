@@ -66,6 +66,7 @@ void ActionLoadRepository::start()
 
     // From here on only later switches of amending save or restore the commit form.
     m_state->commitWorkflow()->markAmendStateApplied();
+    m_state->markLoadReading();
     startReadingDiffs(m_path);
     m_stateInfo = m_state->topMainState();
     // The references' git children start after those of the three lists, which start one
@@ -119,7 +120,8 @@ void ActionLoadRepository::startReadingRefs()
 
 void ActionLoadRepository::finishRecord()
 {
-    m_state->setRepositoryHasChanged(false);
+    // A change made while the load read stays marked.
+    m_state->setRepositoryHasChanged(m_state->workingTreeChangedSinceLoad());
     if (m_reset)
         emit m_state->startLoadRepositoryReset();
     emit m_state->startLoadRepositoryFinished();

@@ -290,6 +290,11 @@ public:
     void setNote(const QString &note);
     void setWorkflow(int workflow);
     void setRepositoryHasChanged(bool changed);
+    // A load reads the working tree from now on: changes the watcher reports later but made
+    // before now are the load's own reading, or the operation's before it, not news.
+    void markLoadReading();
+    // Whether a change reported by the watcher was made since the last load began to read.
+    bool workingTreeChangedSinceLoad() const { return m_newestTreeChange >= m_loadReadsFrom; }
     void setBranchNames(const QStringList &local, const QStringList &remote, const QStringList &tags);
     StateInfo *topMainState() const { return m_stateStack.last(); }
 
@@ -586,6 +591,10 @@ private:
     QString m_lastFolder;
     bool m_choicesRead = false;
     bool m_repositoryHasChanged = false;
+    // File system times (RecursiveFileWatcher::now()): when the last load began to read, and
+    // the newest change the watcher reported.
+    qint64 m_loadReadsFrom = 0;
+    qint64 m_newestTreeChange = -1;
     int m_workflow = 0;
 
     // Workflow objects of commit and staging (workflows/: CommitWorkflow, StagingWorkflow)

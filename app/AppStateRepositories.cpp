@@ -26,7 +26,13 @@ void AppState::initRepositories()
     m_stagingDiffModel = new DiffModel(this);
     m_workDirDiffModel = new DiffModel(this);
     m_fileWatcher = new RecursiveFileWatcher(this);
-    connect(m_fileWatcher, &RecursiveFileWatcher::pathChanged, this, [this] { setRepositoryHasChanged(true); });
+    // The watcher reports a change half a second or more after it was made: what an operation
+    // of ours wrote comes after the load that followed it, which has read it already.
+    connect(m_fileWatcher, &RecursiveFileWatcher::changed, this, [this](qint64 newest) {
+        m_newestTreeChange = qMax(m_newestTreeChange, newest);
+        if (workingTreeChangedSinceLoad() && !m_repositoryHasChanged)
+            setRepositoryHasChanged(true);
+    });
 }
 
 void AppState::setModels(DiffModel *diffModel, LogModel *logModel, RepositoryModel *repositoryModel)
@@ -99,6 +105,11 @@ void AppState::setWorkflow(int workflow)
 {
     m_workflow = workflow;
     emit workflowChanged();
+}
+
+void AppState::markLoadReading()
+{
+    m_loadReadsFrom = RecursiveFileWatcher::now();
 }
 
 void AppState::setRepositoryHasChanged(bool changed)

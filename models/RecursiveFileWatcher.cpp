@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -221,8 +224,11 @@ public:
             if (!fullPath.startsWith(it.key()))
                 continue;
             const QString relative = RecursiveFileWatcher::relativeReportPath(it.key(), fullPath);
-            if (!relative.isNull() && m_pending.size() < RecursiveFileWatcher::MaxPathsPerWindow)
-                m_pending.insert(relative);
+            if (!relative.isNull()) {
+                m_newest = qMax(m_newest, RecursiveFileWatcher::changeTime(fullPath));
+                if (m_pending.size() < RecursiveFileWatcher::MaxPathsPerWindow)
+                    m_pending.insert(relative);
+            }
             if (!m_fold.isActive())
                 m_fold.start();
             return;
@@ -231,6 +237,9 @@ public:
 
     void flush()
     {
+        const qint64 newest = std::exchange(m_newest, -1);
+        if (newest >= 0)
+            emit q->changed(newest);
         const QSet<QString> pending = std::exchange(m_pending, {});
         QStringList sorted(pending.cbegin(), pending.cend());
         sorted.sort();
@@ -258,6 +267,8 @@ public:
     // Trees being listed on a worker thread.
     int m_listing = 0;
     QSet<QString> m_pending;
+    // The newest change time of the window's events, -1 without any.
+    qint64 m_newest = -1;
     QTimer m_fold;
     // Cleared when the watcher goes, so that a walk ending later delivers nothing.
     std::shared_ptr<bool> m_alive;
@@ -279,6 +290,30 @@ int kernelWatchLimit()
     return ok && value > 0 ? value : 8192;
 }
 
+}
+
+qint64 RecursiveFileWatcher::now()
+{
+    // A file system stamps a change with the time it was made or, with a coarse clock, with
+    // the start of that clock tick: never later. What was written before now() is older.
+    struct timespec time = {};
+    ::clock_gettime(CLOCK_REALTIME, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 RecursiveFileWatcher::changeTime(const QString &fullPath)
+{
+    QByteArray path = QFile::encodeName(fullPath);
+    while (!path.isEmpty()) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) == 0)
+            return qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+        const int slash = path.lastIndexOf('/');
+        if (slash <= 0)
+            break;
+        path.truncate(slash);
+    }
+    return now();
 }
 
 void RecursiveFileWatcher::setWatchLimitForTesting(int limit)

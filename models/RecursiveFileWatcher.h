@@ -34,11 +34,23 @@ public:
     // is to be ignored (outside the root, inside ".git", an "index.lock").
     static QString relativeReportPath(const QString &root, const QString &fullPath);
 
+    // The clock the file system stamps changes with, in nanoseconds since the epoch: a change
+    // made before now() has an older status-change time. (Where the stamps are coarse, one made
+    // within a clock tick after it may have one too.)
+    static qint64 now();
+    // When `fullPath` last changed: its status-change time or, for a path that is gone, that
+    // of the nearest folder above it that exists (removing an entry changes its folder);
+    // now() when there is none.
+    static qint64 changeTime(const QString &fullPath);
+
     // The number of kernel watches a user may hold; tests lower it. 0 restores the
     // system's value.
     static void setWatchLimitForTesting(int limit);
 
 signals:
+    // Once per report window, before its paths: when the newest of its changes was made
+    // (changeTime()), so that a receiver can tell changes it has already read from later ones.
+    void changed(qint64 newest);
     void pathChanged(QString path);
 
 private:

@@ -54,7 +54,7 @@ FocusScope {
     Text {
         anchors.fill: input
         verticalAlignment: Text.AlignVCenter
-        visible: input.text === "" && !input.activeFocus
+        visible: input.text === ""
         text: lineInput.defaultText
         font: input.font
         color: "#9a9a9a"

@@ -15,6 +15,8 @@
 #include <QQuickItem>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 #include <QTest>
@@ -102,7 +104,8 @@ private slots:
     void fullLoadFillsModels();
     void loadRunsOnlyWhatItShows();
     void conflictNoteSetAndCleared();
-    void watcherMarksRepositoryChanged();
+    void watcherMarksChangesTheLoadHasNotRead_data();
+    void watcherMarksChangesTheLoadHasNotRead();
 };
 
 void TestRepositoryLifecycle::startUpDecision_data()
@@ -581,19 +584,70 @@ void TestRepositoryLifecycle::conflictNoteSetAndCleared()
     QCOMPARE(state->note(), QString());
 }
 
-void TestRepositoryLifecycle::watcherMarksRepositoryChanged()
+void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("a file written after the load") << "after" << true;
+    QTest::newRow("a file written while a load reads") << "during" << true;
+    QTest::newRow("a file written before a load") << "before" << false;
+    QTest::newRow("the working tree written by an operation of ours") << "operation" << false;
+}
+
+// The watcher reports a change half a second or more after it was made, often after the load
+// that read it: the repository counts as changed only by what no load has read yet.
+void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, marked);
     ScratchRepo repo = committedRepo(QStringLiteral("watched"));
     RepositoryHarness harness;
     AppState *state = harness.state();
     harness.model()->addDirectory(RepositoryHarness::urlOf(repo.path()));
     state->onRepositoryItemSelected(QVariant::fromValue(harness.model()->index(0, 0)));
     QVERIFY(harness.waitIdle());
+    QVERIFY(QTest::qWaitFor([&] { return !state->fileWatcher()->settingUp(); }, 5000));
     QVERIFY(!state->repositoryHasChanged());
     QTest::qWait(RecursiveFileWatcher::FoldMilliseconds * 2);
-    repo.write(QStringLiteral("new.txt"), "new");
-    QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));
-    // The next load clears it.
+    QSignalSpy reported(state->fileWatcher(), &RecursiveFileWatcher::changed);
+    if (change == QLatin1String("after")) {
+        repo.write(QStringLiteral("new.txt"), "new");
+    } else if (change == QLatin1String("during")) {
+        // Written once the load has begun to read, a clock tick of the file system later
+        // (the load cannot end meanwhile: it ends on the event loop).
+        QMetaObject::Connection begun = connect(state, &AppState::startLoadRepositoryStarted, this, [&] {
+            QTimer::singleShot(0, this, [&] {
+                QThread::msleep(20);
+                repo.write(QStringLiteral("new.txt"), "new");
+            });
+        });
+        state->startLoadRepository();
+        QVERIFY(harness.waitIdle());
+        disconnect(begun);
+    } else if (change == QLatin1String("before")) {
+        repo.write(QStringLiteral("new.txt"), "new");
+        // As fast as a hand can click: later than the file system's clock tick.
+        QTest::qWait(20);
+        state->startLoadRepository();
+        QVERIFY(harness.waitIdle());
+    } else {
+        repo.write(QStringLiteral("a.txt"), "edited");
+        QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));
+        state->startLoadRepository();
+        QVERIFY(harness.waitIdle());
+        QVERIFY(!state->repositoryHasChanged());
+        reported.clear();
+        state->saveStash();
+        QVERIFY(harness.waitIdle());
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QByteArray());
+    }
+    QVERIFY(reported.wait(5000) || !reported.isEmpty());
+    // The rest of a burst comes within a window or two.
+    QTest::qWait(RecursiveFileWatcher::FoldMilliseconds * 2);
+    QCOMPARE(state->repositoryHasChanged(), marked);
+    if (!marked)
+        return;
+    // The next load has read it.
     state->startLoadRepository();
     QVERIFY(harness.waitIdle());
     QVERIFY(!state->repositoryHasChanged());

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 class TestRecursiveFileWatcher : public QObject
 {
     Q_OBJECT
@@ -90,17 +92,33 @@ void TestRecursiveFileWatcher::reportsChangesBelowRoot()
     write(root + QStringLiteral("/sub/deeper/inner.txt"), "edit\n");
     QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("sub/deeper/inner.txt")), 5000);
 
+    // Each report says when its newest change was made: a removed file's time is its folder's,
+    // which the removal changed.
+    QSignalSpy times(&watcher, &RecursiveFileWatcher::changed);
+    QTest::qWait(700);
     spy.clear();
+    times.clear();
+    const qint64 beforeRemoval = RecursiveFileWatcher::now();
     QVERIFY(QFile::remove(root + QStringLiteral("/existing.txt")));
+    const qint64 afterRemoval = RecursiveFileWatcher::now();
     QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("existing.txt")), 5000);
+    QVERIFY(!times.isEmpty());
+    qint64 newest = -1;
+    for (const QList<QVariant> &args : times)
+        newest = std::max(newest, args.first().toLongLong());
+    // A coarse file system clock stamps with the start of its tick (a few milliseconds).
+    QVERIFY2(newest >= beforeRemoval - 20000000 && newest <= afterRemoval,
+             qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(newest).arg(beforeRemoval).arg(afterRemoval)));
 
     // Git's own writes say nothing.
     spy.clear();
+    times.clear();
     write(root + QStringLiteral("/.git/refs/heads"));
     write(root + QStringLiteral("/.git/index.lock"));
     write(root + QStringLiteral("/index.lock"));
     QTest::qWait(1200);
     QCOMPARE(reported(spy), QStringList());
+    QCOMPARE(times.count(), 0);
 }
 
 void TestRecursiveFileWatcher::burstIsBounded()
