@@ -51,12 +51,14 @@ ListView {
     // a task shown): a view the user has not scrolled stays at the top instead.
     property bool stayAtTop: true
     onMovementEnded: stayAtTop = atYBeginning
+    // The top with its margin (positionViewAtBeginning() leaves the margin above the view).
+    function showTop() { contentY = originY - topMargin }
     ScrollBar.vertical: ScrollBar {}
     model: logModel
 
     header: Column {
         width: overview.width - overview.leftMargin - overview.rightMargin
-        onHeightChanged: if (overview.stayAtTop) Qt.callLater(overview.positionViewAtBeginning)
+        onHeightChanged: if (overview.stayAtTop) Qt.callLater(overview.showTop)
         spacing: 12 * Scaling.dpr
         bottomPadding: 12 * Scaling.dpr
 

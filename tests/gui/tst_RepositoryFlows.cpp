@@ -33,6 +33,7 @@ private slots:
     void cloneRepository();
     void chooserOpensAndClosesWithTheHeadLine();
     void commitOpensWithItsFiles();
+    void overviewStaysAtItsTop();
     void questionAnswers_data();
     void questionAnswers();
     void unavailableRepository();
@@ -299,6 +300,47 @@ void TestRepositoryFlows::commitOpensWithItsFiles()
     QTRY_COMPARE(row->property("open").toBool(), false);
     QTRY_VERIFY(visibleItems(row, "diffFilePath").isEmpty());
     QCOMPARE(testsupport::runGit(m_cloned, {"status", "--porcelain"}).out, QByteArray());
+}
+
+// Not scrolled by the user, the overview shows its top, margin included, while its header
+// grows: with what a load found, and with a diff opened in it.
+void TestRepositoryFlows::overviewStaysAtItsTop()
+{
+    QVERIFY(!m_cloned.isEmpty());
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("Overview"));
+    QQuickItem *overview = testsupport::findItem(window(), "overview");
+    QVERIFY(overview);
+    const auto atTop = [overview] {
+        const qreal top = overview->property("originY").toReal() - overview->property("topMargin").toReal();
+        return qAbs(overview->property("contentY").toReal() - top) < 1;
+    };
+    const auto where = [overview] {
+        return QStringLiteral("contentY %1, originY %2, topMargin %3")
+            .arg(overview->property("contentY").toReal())
+            .arg(overview->property("originY").toReal())
+            .arg(overview->property("topMargin").toReal());
+    };
+    QFile changed(m_cloned + QStringLiteral("/changed.txt"));
+    QVERIFY(changed.open(QIODevice::WriteOnly));
+    // Long enough that the opened diff makes the overview taller than its window.
+    for (int line = 0; line < 200; ++line)
+        changed.write(QByteArray::number(line) + '\n');
+    changed.close();
+    state()->startLoadRepository();
+    QTRY_COMPARE(visibleItems(overview, "diffFilePath").size(), 1);
+    QQuickItem *path = visibleItems(overview, "diffFilePath").first();
+    QVERIFY(testsupport::waitUntilSteady(path));
+    QTRY_VERIFY2(atTop(), qPrintable(where()));
+
+    const QPoint point = path->mapToScene(QPointF(path->width() / 2, path->height() / 2)).toPoint();
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, point);
+    QTRY_VERIFY(!visibleItems(overview, "diffText").isEmpty());
+    QVERIFY(testsupport::waitUntilSteady(path));
+    QTRY_VERIFY2(atTop(), qPrintable(where()));
+
+    QVERIFY(changed.remove());
+    state()->startLoadRepository();
+    QTRY_VERIFY(visibleItems(overview, "diffFilePath").isEmpty());
 }
 
 void TestRepositoryFlows::questionAnswers_data()
