@@ -43,6 +43,20 @@ static bool listFolders(const QString &path, int limit, QStringList *folders)
     return true;
 }
 
+// The folders of git's own that hold the state the views show: git's folder (its HEAD, index,
+// configuration) and the tree of references. None where ".git" is a file (a submodule, a
+// worktree).
+static QStringList gitStateFolders(const QString &path)
+{
+    const QString git = QDir(path).filePath(QStringLiteral(".git"));
+    if (!QFileInfo(git).isDir())
+        return {};
+    QStringList refs;
+    if (QFileInfo(git + QStringLiteral("/refs")).isDir())
+        listFolders(git + QStringLiteral("/refs"), 256, &refs);
+    return QStringList{git} + refs;
+}
+
 class RecursiveFileWatcherPrivate : public QObject
 {
 public:
@@ -194,11 +208,14 @@ public:
     {
         onEvent(path);
         // Something was made or removed in a watched folder: it may be a new subfolder.
-        if (m_watched.contains(path)) {
+        const auto watched = m_watched.constFind(path);
+        if (watched != m_watched.cend()) {
+            const QString root = watched.value();
             const QDir dir(path);
             for (const QString &child : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
                 const QString full = dir.filePath(child);
-                if (!m_watched.contains(full))
+                // Git's objects and logs get no watches (git's folder is watched for its state).
+                if (!m_watched.contains(full) && !RecursiveFileWatcher::relativeReportPath(root, full + QStringLiteral("/x")).isNull())
                     onCreated(full);
             }
         }
@@ -365,6 +382,7 @@ void RecursiveFileWatcher::addPath(const QString &path)
     }
     d->attach();
     d->m_roots.insert(root, true);
+    d->watchFolders(root, gitStateFolders(path));
     if (listed) {
         d->watchFolders(root, folders);
         d->addSome();
@@ -421,13 +439,28 @@ void RecursiveFileWatcher::removePath(const QString &path)
 
 QString RecursiveFileWatcher::relativeReportPath(const QString &root, const QString &fullPath)
 {
-    if (fullPath.endsWith(QLatin1String("/index.lock")) || fullPath == QLatin1String("index.lock"))
-        return QString();
-    if (!fullPath.startsWith(root))
+    if (fullPath.endsWith(QLatin1String("/index.lock")) || !fullPath.startsWith(root))
         return QString();
     const QString relative = fullPath.mid(root.size());
-    // Git's own bookkeeping, also that of nested repositories, is noise.
-    if (relative.isEmpty() || relative.endsWith(QLatin1String(".git")) || relative.startsWith(QLatin1String(".git/"))
+    if (relative.startsWith(QLatin1String(".git/"))) {
+        if (relative.endsWith(QLatin1String(".lock")))
+            return QString();
+        // What git keeps of the branch, the index, the references and an operation under way
+        // changes what the views show (a commit made in a terminal); objects, logs, the
+        // configuration (the program writes its own settings there) and the rest of its
+        // bookkeeping are noise.
+        static const QStringList state = {
+            QStringLiteral("HEAD"),         QStringLiteral("index"),        QStringLiteral("packed-refs"),
+            QStringLiteral("MERGE_HEAD"),   QStringLiteral("CHERRY_PICK_HEAD"), QStringLiteral("REVERT_HEAD"),
+            QStringLiteral("rebase-merge"), QStringLiteral("rebase-apply"), QStringLiteral("refs"),
+        };
+        const QString inGit = relative.mid(5);
+        if (state.contains(inGit) || inGit.startsWith(QLatin1String("refs/")))
+            return relative;
+        return QString();
+    }
+    // The git folder itself, and everything of nested repositories, is not reported.
+    if (relative.isEmpty() || relative.endsWith(QLatin1String(".git"))
         || relative.startsWith(QLatin1String("/.git/")) || relative.contains(QLatin1String("/.git/")))
         return QString();
     return relative;

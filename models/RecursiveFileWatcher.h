@@ -5,9 +5,10 @@
 
 class RecursiveFileWatcherPrivate;
 
-// Reports changes below watched folder trees, as paths relative to their root. Git's
-// own bookkeeping (".git", "index.lock") is filtered out, and bursts are folded: a build
-// writing thousands of files yields a bounded number of reports.
+// Reports changes below watched folder trees, as paths relative to their root. Of git's own
+// folder only the state the views show is reported (HEAD, the index, the references, an
+// operation under way); its other bookkeeping and "index.lock" files are filtered out. Bursts are folded: a build writing thousands of files yields a bounded
+// number of reports.
 class RecursiveFileWatcher : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     static constexpr int MaxPathsPerWindow = 64;
 
     // The relative path of `fullPath` below `root`, or a null string when the event
-    // is to be ignored (outside the root, inside ".git", an "index.lock").
+    // is to be ignored (outside the root, git's bookkeeping, a lock file of git's).
     static QString relativeReportPath(const QString &root, const QString &fullPath);
 
     // The clock the file system stamps changes with, in nanoseconds since the epoch: a change

@@ -590,6 +590,7 @@ void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead_data()
     QTest::addColumn<bool>("marked");
     QTest::newRow("a file written after the load") << "after" << true;
     QTest::newRow("a file written while a load reads") << "during" << true;
+    QTest::newRow("a commit made outside the program") << "commit" << true;
     QTest::newRow("a file written before a load") << "before" << false;
     QTest::newRow("the working tree written by an operation of ours") << "operation" << false;
 }
@@ -612,6 +613,9 @@ void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead()
     QSignalSpy reported(state->fileWatcher(), &RecursiveFileWatcher::changed);
     if (change == QLatin1String("after")) {
         repo.write(QStringLiteral("new.txt"), "new");
+    } else if (change == QLatin1String("commit")) {
+        repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                  QStringLiteral("-m"), QStringLiteral("Made in a terminal")});
     } else if (change == QLatin1String("during")) {
         // Written once the load has begun to read, a clock tick of the file system later
         // (the load cannot end meanwhile: it ends on the event loop).

@@ -46,8 +46,17 @@ void TestRecursiveFileWatcher::relativePath_data()
     QTest::newRow("file below root") << "/w/repo/docs/readme.txt" << "docs/readme.txt";
     QTest::newRow("outside root") << "/w/other/a.txt" << "";
     QTest::newRow("the .git folder") << "/w/repo/.git" << "";
-    QTest::newRow("inside .git") << "/w/repo/.git/refs/heads/main" << "";
+    QTest::newRow("a reference") << "/w/repo/.git/refs/heads/main" << ".git/refs/heads/main";
+    QTest::newRow("the branch checked out") << "/w/repo/.git/HEAD" << ".git/HEAD";
+    QTest::newRow("the index") << "/w/repo/.git/index" << ".git/index";
+    QTest::newRow("a merge under way") << "/w/repo/.git/MERGE_HEAD" << ".git/MERGE_HEAD";
+    QTest::newRow("a reference being written") << "/w/repo/.git/refs/heads/main.lock" << "";
+    QTest::newRow("git's objects") << "/w/repo/.git/objects/ab/cdef01" << "";
+    QTest::newRow("git's logs") << "/w/repo/.git/logs/HEAD" << "";
+    QTest::newRow("what a fetch fetched") << "/w/repo/.git/FETCH_HEAD" << "";
+    QTest::newRow("the configuration") << "/w/repo/.git/config" << "";
     QTest::newRow("index.lock anywhere") << "/w/repo/src/index.lock" << "";
+    QTest::newRow("another lock file") << "/w/repo/Cargo.lock" << "Cargo.lock";
     QTest::newRow("name ending in .git") << "/w/repo/backup.git" << "";
     QTest::newRow("nested repository internals") << "/w/repo/sub/.git/index" << "";
     QTest::newRow("non-ASCII") << "/w/repo/Ünï cödé/файл.txt" << "Ünï cödé/файл.txt";
@@ -110,15 +119,33 @@ void TestRecursiveFileWatcher::reportsChangesBelowRoot()
     QVERIFY2(newest >= beforeRemoval - 20000000 && newest <= afterRemoval,
              qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(newest).arg(beforeRemoval).arg(afterRemoval)));
 
-    // Git's own writes say nothing.
+    // Git's bookkeeping says nothing.
     spy.clear();
     times.clear();
-    write(root + QStringLiteral("/.git/refs/heads"));
+    write(root + QStringLiteral("/.git/objects/ab/cdef01"));
+    write(root + QStringLiteral("/.git/logs/HEAD"));
     write(root + QStringLiteral("/.git/index.lock"));
+    write(root + QStringLiteral("/.git/FETCH_HEAD"));
     write(root + QStringLiteral("/index.lock"));
     QTest::qWait(1200);
     QCOMPARE(reported(spy), QStringList());
     QCOMPARE(times.count(), 0);
+
+    // What git keeps of the branch, the index and the references is reported: a commit made
+    // outside the program changes what the views show.
+    write(root + QStringLiteral("/.git/index"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral(".git/index")), 5000);
+    write(root + QStringLiteral("/.git/refs/heads/main"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral(".git/refs/heads/main")), 5000);
+    // A folder of references made later is watched too.
+    QDir().mkpath(root + QStringLiteral("/.git/refs/remotes/origin"));
+    write(root + QStringLiteral("/.git/refs/remotes/origin/main"));
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral(".git/refs/remotes/origin/main")), 5000);
+    spy.clear();
+    QTest::qWait(700);
+    spy.clear();
+    write(root + QStringLiteral("/.git/refs/remotes/origin/main"), "moved\n");
+    QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral(".git/refs/remotes/origin/main")), 5000);
 }
 
 void TestRecursiveFileWatcher::burstIsBounded()
@@ -193,8 +220,10 @@ void TestRecursiveFileWatcher::largeTreeIsWatchedWithoutGitFolders()
     QVERIFY(!watcher.watches(root + QStringLiteral("/src/d299")));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.watches(root + QStringLiteral("/src/d299")), 10000);
     QVERIFY(watcher.watches(root));
-    // Git's folders cost no watches: their events are of no interest anyway.
-    QVERIFY(!watcher.watches(root + QStringLiteral("/.git")));
+    // Of git's folders only the one with its state (HEAD, the index) and the references
+    // cost watches; its objects are of no interest.
+    QVERIFY(watcher.watches(root + QStringLiteral("/.git")));
+    QVERIFY(!watcher.watches(root + QStringLiteral("/.git/objects")));
     QVERIFY(!watcher.watches(root + QStringLiteral("/.git/objects/ab")));
     write(root + QStringLiteral("/src/d299/f.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(reported(spy).contains(QStringLiteral("src/d299/f.txt")), 5000);
