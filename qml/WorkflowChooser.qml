@@ -13,6 +13,13 @@ CommitPopup {
         chosen = theState.workflow !== undefined ? theState.workflow : 0
         choices.itemAt(chosen).forceActiveFocus()
     }
+    // The arrows move the choice, as in any group of radio buttons.
+    function choose(index) {
+        if (index < 0 || index >= names.length)
+            return
+        chosen = index
+        choices.itemAt(index).forceActiveFocus()
+    }
     function apply() {
         theState.workflow = chosen
         theState.startLoadRepository()
@@ -32,6 +39,11 @@ CommitPopup {
             Accessible.name: modelData
             onClicked: popup.chosen = index
             Keys.onReturnPressed: { popup.chosen = index; popup.apply() }
+            Keys.onEnterPressed: { popup.chosen = index; popup.apply() }
+            Keys.onDownPressed: popup.choose(index + 1)
+            Keys.onRightPressed: popup.choose(index + 1)
+            Keys.onUpPressed: popup.choose(index - 1)
+            Keys.onLeftPressed: popup.choose(index - 1)
             FocusFrame { anchors.margins: 0 }
         }
     }

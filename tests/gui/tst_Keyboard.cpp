@@ -29,6 +29,7 @@ private slots:
     void tabOrder();
     void everyStopIsMarked_data();
     void everyStopIsMarked();
+    void workflowChosenWithArrows();
     void logRowsMoveWithArrows();
     void branchLabelMenuWithArrows();
     void openRepositoryAndDiscardWithKeys();
@@ -304,6 +305,44 @@ void TestKeyboard::everyStopIsMarked()
     QVERIFY2(tabFindsAControl(), qPrintable(focusName()));
     QVERIFY(chain.size() > 1);
     QVERIFY2(unmarkedStops.isEmpty(), qPrintable(unmarkedStops.join(QStringLiteral(", "))));
+}
+
+// The workflow chooser is a group of radio buttons: the arrows move the choice, Return sets it.
+void TestKeyboard::workflowChosenWithArrows()
+{
+    QObject *popup = state()->getQMLObject(QStringLiteral("workflowChooser"));
+    QVERIFY(popup);
+    const int before = state()->workflow();
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QTRY_COMPARE(testsupport::describe(window()->activeFocusItem()),
+                 QStringLiteral("workflowChoice%1").arg(before));
+    // From "No workflow" down to "git-flow", up to "feature-branch", down past the end.
+    for (int i = 0; i < before; ++i)
+        QTest::keyClick(window(), Qt::Key_Up);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("workflowChoice2"));
+    QVERIFY(testsupport::findItem(window(), QStringLiteral("workflowChoice2"))->property("checked").toBool());
+    QTest::keyClick(window(), Qt::Key_Up);
+    QCOMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("workflowChoice1"));
+    QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QCOMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("workflowChoice3"));
+    QTest::keyClick(window(), Qt::Key_Up);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(state()->workflow(), 2);
+    QTRY_VERIFY(!state()->hasActiveAction());
+    // Back as it was.
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("workflowChoice%1").arg(before)));
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("workflowSet")));
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(state()->workflow(), before);
+    QTRY_VERIFY(!state()->hasActiveAction());
 }
 
 // The commits of the overview are one stop: the arrows move the marked row, Return opens it.
