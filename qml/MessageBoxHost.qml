@@ -41,6 +41,24 @@ Item {
         if (!focusIsOutside())
             Keyboard.giveBack(null, fallbackFocus)
     }
+    // A view that takes the keyboard while a box is up (one shown by the operation that put
+    // the box up) must not get the keys meant for the box: Return would act in it behind the
+    // box. The box takes the keyboard back; the view gets it when the last box closes.
+    Connections {
+        target: host.Window.window
+        enabled: host.open
+        function onActiveFocusItemChanged() {
+            var item = host.Window.activeFocusItem
+            if (item === null || host.isInside(item) || host.current === null)
+                return
+            host.focusBefore = item
+            Qt.callLater(host.takeBackFocus)
+        }
+    }
+    function takeBackFocus() {
+        if (open && current !== null && !isInside(Window.activeFocusItem))
+            current.takeFocus()
+    }
     function focusIsOutside() {
         return Window.activeFocusItem !== null && !isInside(Window.activeFocusItem)
     }

@@ -30,6 +30,7 @@ private slots:
     void withdrawnQuestions();
     void escapeDeclines_data();
     void escapeDeclines();
+    void boxKeepsTheKeyboard();
 
 private:
     testsupport::WarningGuard *m_guard = nullptr;
@@ -298,6 +299,21 @@ void TestMessageBoxes::escapeDeclines()
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!boxOpen());
     QCOMPARE(answers, QStringList(textQuestion ? "text ''" : "yes/no 0"));
+}
+
+// A view that takes the keyboard while a box is up (the commit view an operation opened with
+// its error) must not get the Return meant for the box: it gets the keyboard when the box goes.
+void TestMessageBoxes::boxKeepsTheKeyboard()
+{
+    QQuickItem *background = testsupport::findItem(window(), QStringLiteral("background"));
+    QVERIFY(background);
+    state()->messageBox(QStringLiteral("Failed"), QStringLiteral("Something broke."));
+    QTRY_COMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("messageBoxOk"));
+    background->forceActiveFocus();
+    QTRY_COMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("messageBoxOk"));
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!boxOpen());
+    QTRY_COMPARE(window()->activeFocusItem(), background);
 }
 
 LORVANE_TEST_MAIN(TestMessageBoxes)

@@ -310,9 +310,15 @@ void TestRemoteFlows::mergeConflictThenAbort()
     QVERIFY(m_window.waitForBox());
     QCOMPARE(m_window.boxTitle(), QStringLiteral("Failed to merge branch"));
     QVERIFY(m_window.boxMessage().contains("CONFLICT"));
-    QVERIFY(m_window.answer("messageBoxOk"));
+    // The commit view comes up behind the box and wants the keyboard for its title: Return
+    // closes the box all the same, and commits nothing.
+    QTRY_COMPARE(state()->mainState(), QStringLiteral("CommitView"));
+    QTest::qWait(500); // the view's slide, after which it takes the keyboard
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!m_window.visible("messageBoxMessage"));
+    QTRY_COMPARE(testsupport::describe(window()->activeFocusItem()), QStringLiteral("commitTitleText"));
     QVERIFY(m_window.waitIdle());
-    QCOMPARE(state()->mainState(), QStringLiteral("CommitView"));
+    QVERIFY(!m_window.visible("messageBoxMessage"));
     QVERIFY(state()->merging());
     QCOMPARE(state()->commitTitle(), QStringLiteral("Merge branch 'feature'"));
     QVERIFY(!state()->commitBody().contains('#'));
