@@ -293,8 +293,8 @@ public:
     // A load reads the working tree from now on: changes the watcher reports later but made
     // before now are the load's own reading, or the operation's before it, not news.
     void markLoadReading();
-    // Whether a change reported by the watcher was made since the last load began to read.
-    bool workingTreeChangedSinceLoad() const { return m_newestTreeChange >= m_loadReadsFrom; }
+    // Whether a change reported by the watcher was made since what the views show was read.
+    bool workingTreeChangedSinceLoad() const { return m_newestTreeChange >= m_readFrom; }
     void setBranchNames(const QStringList &local, const QStringList &remote, const QStringList &tags);
     StateInfo *topMainState() const { return m_stateStack.last(); }
 
@@ -591,9 +591,10 @@ private:
     QString m_lastFolder;
     bool m_choicesRead = false;
     bool m_repositoryHasChanged = false;
-    // File system times (RecursiveFileWatcher::now()): when the last load began to read, and
-    // the newest change the watcher reported.
-    qint64 m_loadReadsFrom = 0;
+    // File system times (RecursiveFileWatcher::now()): when the last load began to read (or an
+    // operation of ours ended while no change from outside was pending: what it changed, the
+    // views read again after it), and the newest change the watcher reported.
+    qint64 m_readFrom = 0;
     qint64 m_newestTreeChange = -1;
     int m_workflow = 0;
 

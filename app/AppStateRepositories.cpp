@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/WaitingScreen.h"
 #include "git/Git.h"
+#include "git/GitExecutor.h"
 #include "models/DiffModel.h"
 #include "models/LogModel.h"
 #include "models/ProjectIconChangeHandler.h"
@@ -32,6 +33,12 @@ void AppState::initRepositories()
         m_newestTreeChange = qMax(m_newestTreeChange, newest);
         if (workingTreeChangedSinceLoad() && !m_repositoryHasChanged)
             setRepositoryHasChanged(true);
+    });
+    // Staging a file, discarding a change: the lists are read again after it, not the whole
+    // repository, and what the operation wrote is no news.
+    connect(GitOperations::instance(), &GitOperations::ended, this, [this] {
+        if (!m_repositoryHasChanged)
+            m_readFrom = qMax(m_readFrom, RecursiveFileWatcher::now());
     });
 }
 
@@ -109,7 +116,7 @@ void AppState::setWorkflow(int workflow)
 
 void AppState::markLoadReading()
 {
-    m_loadReadsFrom = RecursiveFileWatcher::now();
+    m_readFrom = RecursiveFileWatcher::now();
 }
 
 void AppState::setRepositoryHasChanged(bool changed)

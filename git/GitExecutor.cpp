@@ -87,6 +87,12 @@ constexpr int kPipeReadLimit = 256 * 1024;
 
 } // namespace
 
+GitOperations *GitOperations::instance()
+{
+    static GitOperations operations;
+    return &operations;
+}
+
 GitExecutor::GitExecutor(GitEnvironment *environment, const QStringList &arguments, GitOutputReader *reader,
                          QObject *parent)
     : QObject(parent)
@@ -108,6 +114,11 @@ GitExecutor::GitExecutor(GitEnvironment *environment, const QStringList &argumen
     m_process->setProcessEnvironment(env);
 
     m_arguments = arguments;
+
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] {
+        if (!m_background)
+            emit GitOperations::instance()->ended();
+    });
 
     if (reader) {
         m_reader = reader;

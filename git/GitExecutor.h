@@ -15,6 +15,19 @@ namespace lorvane::platform {
 class RegistryReader;
 }
 
+// Tells when a git that may have changed the repository has ended (every git that is not a
+// read for the views): whoever watches the repository's files can tell the changes of the
+// program's own operations from those made outside it. Emitted on the executor's thread.
+class GitOperations : public QObject
+{
+    Q_OBJECT
+public:
+    static GitOperations *instance();
+
+signals:
+    void ended();
+};
+
 // One git child process. The reader (if any) is fed through the process signals; the
 // caller may also run synchronously with start(), write() and waitForFinished().
 class GitExecutor : public QObject, public GitExecutorInterface

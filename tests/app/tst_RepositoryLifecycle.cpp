@@ -593,6 +593,7 @@ void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead_data()
     QTest::newRow("a commit made outside the program") << "commit" << true;
     QTest::newRow("a file written before a load") << "before" << false;
     QTest::newRow("the working tree written by an operation of ours") << "operation" << false;
+    QTest::newRow("the index written by staging, with no load after it") << "staging" << false;
 }
 
 // The watcher reports a change half a second or more after it was made, often after the load
@@ -634,6 +635,20 @@ void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead()
         QTest::qWait(20);
         state->startLoadRepository();
         QVERIFY(harness.waitIdle());
+    } else if (change == QLatin1String("staging")) {
+        repo.write(QStringLiteral("a.txt"), "edited");
+        QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));
+        state->startLoadRepository();
+        QVERIFY(harness.waitIdle());
+        QVERIFY(!state->repositoryHasChanged());
+        reported.clear();
+        // Only the lists are read again after it.
+        QSignalSpy loads(state, &AppState::startLoadRepositoryStarted);
+        state->addAllFiles(state->workDirDiffModel());
+        QVERIFY(harness.waitIdle());
+        QTRY_COMPARE(repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+                     QByteArray("a.txt\n"));
+        QCOMPARE(loads.count(), 0);
     } else {
         repo.write(QStringLiteral("a.txt"), "edited");
         QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));

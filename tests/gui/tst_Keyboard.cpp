@@ -500,6 +500,10 @@ void TestKeyboard::openRepositoryAndDiscardWithKeys()
                               QStringLiteral(" M keep.txt\n"), 10000);
     QCOMPARE(second.read(QStringLiteral("drop.txt")), QByteArray("drop\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 10000);
+    // The discarded file's row has gone with the keyboard on it: a stop of the view has it now.
+    QTRY_VERIFY(!testsupport::findItem(window(), QStringLiteral("commitFile:drop.txt")));
+    QTRY_VERIFY2(window()->activeFocusItem() && window()->activeFocusItem()->activeFocusOnTab(),
+                 qPrintable(focusName()));
     m_guard->clear();
 }
 
