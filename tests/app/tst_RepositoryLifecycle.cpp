@@ -635,30 +635,27 @@ void TestRepositoryLifecycle::watcherMarksChangesTheLoadHasNotRead()
         QTest::qWait(20);
         state->startLoadRepository();
         QVERIFY(harness.waitIdle());
-    } else if (change == QLatin1String("staging")) {
-        repo.write(QStringLiteral("a.txt"), "edited");
-        QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));
-        state->startLoadRepository();
-        QVERIFY(harness.waitIdle());
-        QVERIFY(!state->repositoryHasChanged());
-        reported.clear();
-        // Only the lists are read again after it.
-        QSignalSpy loads(state, &AppState::startLoadRepositoryStarted);
-        state->addAllFiles(state->workDirDiffModel());
-        QVERIFY(harness.waitIdle());
-        QTRY_COMPARE(repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
-                     QByteArray("a.txt\n"));
-        QCOMPARE(loads.count(), 0);
     } else {
+        // An edit the views have read, then an operation of ours on it.
         repo.write(QStringLiteral("a.txt"), "edited");
         QVERIFY(QTest::qWaitFor([&] { return state->repositoryHasChanged(); }, 5000));
         state->startLoadRepository();
         QVERIFY(harness.waitIdle());
         QVERIFY(!state->repositoryHasChanged());
         reported.clear();
-        state->saveStash();
-        QVERIFY(harness.waitIdle());
-        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QByteArray());
+        if (change == QLatin1String("staging")) {
+            // Only the lists are read again after it.
+            QSignalSpy loads(state, &AppState::startLoadRepositoryStarted);
+            state->addAllFiles(state->workDirDiffModel());
+            QVERIFY(harness.waitIdle());
+            QTRY_COMPARE(repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}),
+                         QByteArray("a.txt\n"));
+            QCOMPARE(loads.count(), 0);
+        } else {
+            state->saveStash();
+            QVERIFY(harness.waitIdle());
+            QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QByteArray());
+        }
     }
     QVERIFY(reported.wait(5000) || !reported.isEmpty());
     // The rest of a burst comes within a window or two.
