@@ -50,8 +50,9 @@ Rectangle {
         height: button.iconExtent
         x: button.vertical ? (button.width - width) / 2
                            : (button.width - button.iconExtent - button.gap - label.implicitWidth) / 2
-        y: button.vertical ? (button.height - height - button.gap - label.implicitHeight) / 2
-                           : (button.height - height) / 2
+        // Under one another from the top, so that the icons of a row of buttons line up
+        // whatever their captions take.
+        y: button.vertical ? button.padding / 2 : (button.height - height) / 2
         FontIcon {
             anchors.centerIn: parent
             visible: button.icon !== ""
@@ -75,6 +76,9 @@ Rectangle {
         y: button.vertical ? iconBox.y + button.iconExtent + button.gap : (button.height - height) / 2
         width: Math.min(implicitWidth, button.width - 2 * button.padding)
         text: button.text
+        // Under the icon a long caption takes a second line rather than losing its end.
+        wrapMode: button.vertical ? Text.WordWrap : Text.NoWrap
+        maximumLineCount: button.vertical ? 2 : 1
         elide: Text.ElideRight
         font.pixelSize: button.fontSize * Scaling.dpr
         color: button.guideActive ? Colors.brightText : Colors.darkText

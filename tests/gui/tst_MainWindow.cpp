@@ -207,6 +207,23 @@ void TestMainWindow::guideViewOffersTheLifecycle()
     QCOMPARE(state()->mainState(), QStringLiteral("GuideView"));
     for (const char *name : {"guideNewRepository", "guideCloneRepository", "guideOpenRepository"})
         QVERIFY2(testsupport::findItem(window(), name), name);
+    // In a narrow window a long caption takes a second line instead of losing its end, and the
+    // three stay as tall as each other.
+    const int width = window()->width();
+    window()->setWidth(560);
+    QTRY_VERIFY(testsupport::findItem(window(), "guideOpenRepository")->width() < 200);
+    QList<qreal> heights;
+    for (const char *name : {"guideNewRepository", "guideCloneRepository", "guideOpenRepository"}) {
+        QQuickItem *button = testsupport::findItem(window(), name);
+        heights << button->height();
+        for (QQuickItem *child : button->childItems()) {
+            if (child->property("truncated").isValid())
+                QTRY_VERIFY2(!child->property("truncated").toBool(), qPrintable(child->property("text").toString()));
+        }
+    }
+    QCOMPARE(heights.count(heights.first()), 3);
+    window()->setWidth(width);
+    QTRY_VERIFY(testsupport::findItem(window(), "guideOpenRepository")->width() > 200);
     // The new-repository view opens from the guide and its cancel returns there.
     QVERIFY(testsupport::clickItem(window(), "guideNewRepository"));
     QTRY_COMPARE(state()->mainState(), QStringLiteral("NewRepositoryView"));
