@@ -24,7 +24,9 @@ FocusScope {
                                             ? upstream.substring("refs/remotes/".length) : upstream
 
     function merge(name, isRemote) {
-        if (!mergeBranch) {
+        // Merging the branch's own remote is how a diverged branch is mended, stable or not.
+        const ownRemote = isRemote && name === upstreamShort
+        if (!mergeBranch && !ownRemote) {
             theState.questionBox("Do you really want to merge into an "
                                  + "unstable branch? Usually you should switch "
                                  + "to a stable branch first.", function(yes) {

@@ -66,6 +66,7 @@ private slots:
     void mergeView();
     void overviewTasks_data();
     void overviewTasks();
+    void divergedFeatureBranchMergesItsRemote();
 
 private:
     // Opens the repository with the fetch reminder cleared by a fetch.
@@ -201,6 +202,26 @@ void TestRemoteViews::mergeView()
         QCOMPARE(m_window.text("mergeDivergedText"), notice);
         QCOMPARE(m_window.text("mergeRemoteButton"), QStringLiteral("Merge 'origin/main'"));
     }
+    m_window.state()->onCancelActiveAction();
+}
+
+// A feature branch that has diverged from its remote is mended by merging that remote: no
+// question about merging into an unstable branch, which is for merging other branches.
+void TestRemoteViews::divergedFeatureBranchMergesItsRemote()
+{
+    const QString path = makeRepository(Branch::Diverged, Git::WorkflowNone, QStringLiteral("topic"));
+    ScratchRepo work = ScratchRepo::wrap(path);
+    QVERIFY(openFetched(path));
+    m_window.state()->onStartMerge();
+    QTRY_COMPARE(m_window.state()->mainState(), QStringLiteral("MergeView"));
+    QVERIFY(m_window.waitIdle());
+    QTRY_VERIFY(m_window.visible("mergeSwitchText"));
+    QTRY_COMPARE(m_window.text("mergeRemoteButton"), QStringLiteral("Merge 'origin/topic'"));
+    QVERIFY(testsupport::clickItem(m_window.window(), "mergeRemoteButton"));
+    QTRY_COMPARE(work.git({"rev-list", "--count", "--merges", "origin/topic..topic"}).trimmed(), QByteArray("1"));
+    QVERIFY(!m_window.visible("messageBoxMessage"));
+    QCOMPARE(work.git({"rev-list", "--count", "topic..origin/topic"}).trimmed(), QByteArray("0"));
+    QVERIFY(m_window.waitIdle());
     m_window.state()->onCancelActiveAction();
 }
 
