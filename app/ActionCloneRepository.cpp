@@ -68,6 +68,8 @@ void ActionCloneRepository::cloneFinished(bool ok)
         AppState *state = m_state;
         const QString remote = Git::hideCredentials(m_remoteAddress);
         m_state->postActiveAction([state, remote]() {
+            // What was cloned is what the remote has now: no fetch is due yet.
+            state->repositoryFetchedNow();
             state->setStatusLine(QStringLiteral("Finished cloning '%1'").arg(remote));
             return int(ResultSuccess);
         });

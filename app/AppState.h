@@ -329,6 +329,9 @@ public:
     RemoteWorkflow *remoteWorkflow() const { return m_remoteWorkflow; }
     void initRemotes();
     bool suggestFetch() const;
+    // The selected repository has just been fetched (a clone is one): no fetch is suggested
+    // until the interval has passed.
+    void repositoryFetchedNow();
     bool automaticFetch() const;
     bool pushMakesSense() const;
     bool fetching() const;

@@ -5,6 +5,7 @@
 #include "workflows/RemoteWorkflow.h"
 
 bool AppState::suggestFetch() const { return m_remoteWorkflow->suggestFetch(); }
+void AppState::repositoryFetchedNow() { m_remoteWorkflow->fetchedNow(); }
 bool AppState::automaticFetch() const { return m_remoteWorkflow->automaticFetch(); }
 bool AppState::pushMakesSense() const { return m_remoteWorkflow->pushMakesSense(); }
 bool AppState::fetching() const { return m_remoteWorkflow->fetching(); }

@@ -149,6 +149,12 @@ void RemoteWorkflow::selectionChanged(bool valid)
     setSuggestFetch(valid);
 }
 
+void RemoteWorkflow::fetchedNow()
+{
+    setSuggestFetch(false);
+    m_suggestTimer.start();
+}
+
 void RemoteWorkflow::repositoryLoadStarted()
 {
     const QString path = m_host->repositoryPath();
@@ -450,8 +456,7 @@ void RemoteWorkflow::defaultFetchFinish(bool aborted, bool ok, bool quiet)
     if (ok) {
         if (!quiet)
             m_host->setStatusLineTimeout(QStringLiteral("Finished fetching new changes..."), false, 3000);
-        setSuggestFetch(false);
-        m_suggestTimer.start();
+        fetchedNow();
     }
     // Refs of the remotes that answered may have moved even when another one failed.
     m_host->reloadRepository(keepStatus);

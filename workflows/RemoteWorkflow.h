@@ -88,6 +88,9 @@ public:
     void setMergeViewShown(bool shown);
     // Another repository was selected (or none).
     void selectionChanged(bool valid);
+    // The selected repository has just been fetched (a fetch, a clone): no fetch is due until
+    // the interval has passed again.
+    void fetchedNow();
 
 signals:
     void suggestFetchChanged();

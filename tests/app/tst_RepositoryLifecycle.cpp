@@ -323,6 +323,10 @@ void TestRepositoryLifecycle::cloneFromLocalBare()
     QVERIFY(statusTexts.contains(QStringLiteral("Finished cloning '%1'").arg(bare.path())));
     QCOMPARE(state->statusLine(), QStringLiteral("Finished scanning '%1'").arg(name));
     QCOMPARE(state->mainState(), QStringLiteral("Overview"));
+    // Just cloned, the remote's state is known: no fetch is suggested.
+    QVERIFY(!state->suggestFetch());
+    // Just cloned, the remote's state is known: no fetch is suggested.
+    QVERIFY(!state->suggestFetch());
     QCOMPARE(state->lastFolder(), urlString(parent));
     QCOMPARE(harness.takeMessages(), QStringList());
 }
