@@ -43,8 +43,8 @@ static bool listFolders(const QString &path, int limit, QStringList *folders)
     return true;
 }
 
-// The folders of git's own that hold the state the views show: git's folder (its HEAD, index,
-// configuration) and the tree of references. None where ".git" is a file (a submodule, a
+// The folders of git's own that hold the state the views show: git's folder (its HEAD, its
+// index, an operation under way) and the tree of references. None where ".git" is a file (a submodule, a
 // worktree).
 static QStringList gitStateFolders(const QString &path)
 {
