@@ -49,8 +49,10 @@ FocusScope {
                 Connections {
                     target: theState
                     function onBranchViewRevisionRangeChanged() {
-                        if (rangeInput.text !== theState.branchViewRevisionRange)
+                        if (rangeInput.text !== theState.branchViewRevisionRange) {
                             rangeInput.text = theState.branchViewRevisionRange
+                            rangeInput.showStart()
+                        }
                     }
                 }
             }

@@ -9,6 +9,16 @@ import QtQuick.Window 2.15
 Menu {
     id: menu
     property Item focusBack: null
+    // As wide as its widest entry: an entry never loses the end of its text.
+    width: {
+        var widest = implicitWidth
+        for (var i = 0; i < count; ++i) {
+            var entry = itemAt(i)
+            if (entry && entry.visible)
+                widest = Math.max(widest, entry.implicitWidth + leftPadding + rightPadding)
+        }
+        return widest
+    }
     onAboutToShow: focusBack = menu.parent ? menu.parent.Window.activeFocusItem : null
     onClosed: {
         var back = focusBack

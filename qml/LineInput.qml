@@ -18,6 +18,8 @@ FocusScope {
     signal editingFinished()
 
     function selectAll() { input.selectAll() }
+    // Shows the text from its start (the cursor goes there).
+    function showStart() { input.cursorPosition = 0 }
 
     implicitHeight: input.implicitHeight + 12 * Scaling.dpr
     implicitWidth: 300 * Scaling.dpr
@@ -50,6 +52,8 @@ FocusScope {
         Accessible.passwordEdit: echoMode === TextInput.Password
         onAccepted: lineInput.accepted()
         onEditingFinished: lineInput.editingFinished()
+        // A text put in from outside (a path, a revision range) shows its start, not its end.
+        onTextChanged: if (!activeFocus) cursorPosition = 0
     }
     Text {
         anchors.fill: input

@@ -204,6 +204,15 @@ void TestBranchFlows::branchFromCommitInLog()
     openBranchView();
     setRange("main");
     QVERIFY(clickCommitId(m_c1));
+    // Every entry of the menu shows its whole text.
+    QQuickItem *startNew = nullptr;
+    QTRY_VERIFY((startNew = testsupport::findItem(window(), "commitIdStartNew")) != nullptr);
+    for (QQuickItem *entry : startNew->parentItem()->childItems()) {
+        if (entry->isVisible() && entry->property("text").isValid())
+            QTRY_VERIFY2(entry->implicitWidth() <= entry->width(),
+                         qPrintable(QStringLiteral("%1: %2 of %3").arg(entry->property("text").toString())
+                                        .arg(entry->width()).arg(entry->implicitWidth())));
+    }
     QVERIFY(click("commitIdStartNew"));
     QVERIFY(waitFor("switchBranchNewBranch"));
     QVERIFY(testsupport::typeInto(window(), "switchBranchNewBranch", "from-first"));
@@ -264,6 +273,11 @@ void TestBranchFlows::revisionRange()
     QVERIFY(click("branchRow_feature"));
     QTRY_COMPARE_WITH_TIMEOUT(state()->branchViewSelected(), QStringLiteral("feature"), 10000);
     QCOMPARE(state()->branchViewRevisionRange(), "feature ^" + QString::fromUtf8(m_c2));
+    // The field shows the range from its start, the branch's name first.
+    QQuickItem *rangeText = testsupport::findItem(window(), "branchViewRangeText");
+    QVERIFY(rangeText);
+    QTRY_COMPARE(rangeText->property("text").toString(), state()->branchViewRevisionRange());
+    QCOMPARE(rangeText->property("cursorPosition").toInt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(log->rowCount(), 1, 20000);
     QCOMPARE(log->commitId(0), m_f1);
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::findItem(window(), "branchViewBase") != nullptr, 10000);
