@@ -149,16 +149,6 @@ Column {
                 property int position: -1
                 readonly property bool hasRange: selectionStart >= 0 && selectionEnd > selectionStart
                 title: fileRow.path
-                // As wide as its longest entry: the range entries are long.
-                width: {
-                    var widest = 0
-                    for (var i = 0; i < count; ++i) {
-                        var entry = itemAt(i)
-                        if (entry && entry.visible)
-                            widest = Math.max(widest, entry.implicitWidth)
-                    }
-                    return widest + leftPadding + rightPadding
-                }
                 onClosed: destroy()
                 MenuItem {
                     objectName: "menuCopyFilename"

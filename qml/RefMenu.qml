@@ -33,14 +33,16 @@ ContextMenu {
         onTriggered: {
             var name = menu.name
             var type = menu.type
+            // The menu and its names are gone when the answer comes: the answer keeps its own.
+            var state = theState
             if (type === 2) {
                 // The native side asks, naming the remote: this deletes on the server.
-                theState.deleteBranch(name, type)
+                state.deleteBranch(name, type)
                 return
             }
-            theState.questionBox("Do you really want to delete the branch '" + name + "'?", function(yes) {
+            state.questionBox("Do you really want to delete the branch '" + name + "'?", function(yes) {
                 if (yes)
-                    theState.deleteBranch(name, type)
+                    state.deleteBranch(name, type)
             })
         }
     }

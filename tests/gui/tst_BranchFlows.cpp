@@ -30,6 +30,7 @@ private slots:
     void detachFromCommitMenu();
     void branchFromCommitInLog();
     void tagVersion();
+    void deleteLocalBranch();
     void deleteRemoteBranch();
     void revisionRange();
     void searchOpensMatchingCommits();
@@ -239,6 +240,25 @@ void TestBranchFlows::tagVersion()
     QCOMPARE(m_repo->git({"rev-parse", "v2.0^{commit}"}).trimmed(), m_c1);
     QCOMPARE(m_repo->git({"cat-file", "-t", "v2.0"}).trimmed(), QByteArray("tag"));
     QCOMPARE(branch(), QStringLiteral("from-first"));
+}
+
+// A local branch deleted from its label: the menu is gone when the question is answered.
+void TestBranchFlows::deleteLocalBranch()
+{
+    m_repo->git({"branch", "doomed", QString::fromUtf8(m_c1)});
+    state()->startLoadRepository();
+    QVERIFY(waitIdle());
+    openBranchView();
+    setRange("doomed");
+    QVERIFY(click("refLabel_doomed"));
+    QVERIFY(click("refMenuDelete"));
+    QVERIFY(waitFor("messageBoxYes"));
+    QCOMPARE(testsupport::findItem(window(), "messageBoxMessage")->property("text").toString(),
+             QStringLiteral("Do you really want to delete the branch 'doomed'?"));
+    QVERIFY(click("messageBoxYes"));
+    QVERIFY(waitIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_repo->tryGit({"rev-parse", "--verify", "-q", "refs/heads/doomed"}).ok(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state()->branchModel()->rowOf("doomed") < 0, 10000);
 }
 
 void TestBranchFlows::deleteRemoteBranch()
