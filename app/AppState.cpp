@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "workflows/LambdaWrapper.h"
+#include "models/JsCallback.h"
 #include "app/Logger.h"
 #include "workflows/AskPassServer.h"
 #include "workflows/UserAction.h"
@@ -640,7 +641,9 @@ void AppState::questionBox(QString question, QJSValue value)
         qCritical("AppState::questionBox(string, js): answer not callable");
         return;
     }
-    questionBox(question, std::function<void(bool)>([value](bool answer) mutable { value.call({answer}); }));
+    questionBox(question, std::function<void(bool)>([value](bool answer) {
+                    callJsFunction(value, {answer}, "AppState::questionBox()");
+                }));
 }
 
 void AppState::questionBox(QString title, QString question, QJSValue answerFunction)
@@ -649,8 +652,9 @@ void AppState::questionBox(QString title, QString question, QJSValue answerFunct
         qCritical("AppState::questionBox(title, question, js): answer not callable");
         return;
     }
-    questionBox(title, question,
-                std::function<void(bool)>([answerFunction](bool answer) mutable { answerFunction.call({answer}); }));
+    questionBox(title, question, std::function<void(bool)>([answerFunction](bool answer) {
+                    callJsFunction(answerFunction, {answer}, "AppState::questionBox()");
+                }));
 }
 
 // ---- prompts of git and ssh ------------------------------------------------------

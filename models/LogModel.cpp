@@ -1,6 +1,7 @@
 #include "models/LogModel.h"
 
 #include "git/Git.h"
+#include "models/JsCallback.h"
 #include "git/GitExecutor.h"
 #include "git/ReadLog.h"
 #include "models/DiffModel.h"
@@ -795,7 +796,7 @@ void LogModel::startRowDiff(int row, const QJSValue &callback)
         emit dataChanged(index(current), index(current), {RoleBusy, RoleMerge});
         emit diffModelChanged(current);
         if (callback.isCallable())
-            QJSValue(callback).call();
+            callJsFunction(callback, {}, "LogModel::startLazyReadDiffAfter()");
     };
     connect(reader, qOverload<>(&ReadDiff::finished), this, done, Qt::DirectConnection);
     if (!executor->start(QString::fromUtf8(m_path))) {

@@ -495,15 +495,16 @@ void TestKeyboard::openRepositoryAndDiscardWithKeys()
     QTRY_VERIFY(focusName().startsWith(QLatin1String("messageBox")));
     QTest::keyClick(window(), Qt::Key_Y);
     QTRY_VERIFY(!box->property("open").toBool());
-    QVERIFY2(tabFindsAControl(), qPrintable(focusName()));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(second.git({"status", "--porcelain"})),
                               QStringLiteral(" M keep.txt\n"), 10000);
     QCOMPARE(second.read(QStringLiteral("drop.txt")), QByteArray("drop\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!state()->hasActiveAction(), 10000);
-    // The discarded file's row has gone with the keyboard on it: a stop of the view has it now.
+    // The discarded file's row has gone with the keyboard on it: a stop of the view has it
+    // now, and Tab goes on from there.
     QTRY_VERIFY(!testsupport::findItem(window(), QStringLiteral("commitFile:drop.txt")));
     QTRY_VERIFY2(window()->activeFocusItem() && window()->activeFocusItem()->activeFocusOnTab(),
                  qPrintable(focusName()));
+    QVERIFY2(tabFindsAControl(), qPrintable(focusName()));
     m_guard->clear();
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/WarningGuard.h"
 
 #include <QApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -181,6 +182,20 @@ void TestMessageBoxes::javaScriptAnswer()
     // A value that is not a function shows nothing.
     state()->questionBox(QStringLiteral("t"), QStringLiteral("q"), QJSValue(42));
     QVERIFY(!boxOpen());
+    m_guard->clear();
+
+    // An answer that fails (a name gone with the menu that asked) says so in the log.
+    QQmlEngine *engine = qmlEngine(window()->contentItem());
+    QVERIFY(engine);
+    const QJSValue failing = engine->evaluate(QStringLiteral("(function(yes) { goneWithTheMenu.deleteBranch() })"));
+    QVERIFY(failing.isCallable());
+    state()->questionBox(QStringLiteral("t"), QStringLiteral("q"), failing);
+    QVERIFY(boxOpen());
+    QVERIFY(testsupport::clickItem(window(), QStringLiteral("messageBoxYes")));
+    QTRY_VERIFY(!boxOpen());
+    QTRY_COMPARE(m_guard->warnings().size(), 1);
+    QVERIFY2(m_guard->warnings().first().contains(QLatin1String("goneWithTheMenu")),
+             qPrintable(m_guard->warnings().first()));
     m_guard->clear();
 }
 
