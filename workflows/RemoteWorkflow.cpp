@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantMap>
 
 namespace {
@@ -144,9 +145,20 @@ void RemoteWorkflow::setSuggestFetchInterval(int milliseconds)
     m_suggestTimer.start();
 }
 
+// With no remote there is nothing to fetch from: no fetch is ever due.
+bool RemoteWorkflow::anyRemoteConfigured()
+{
+    const QString path = m_host->repositoryPath();
+    // A submodule not checked out yet has no git database to read.
+    if (path.isEmpty() || !QFileInfo::exists(path + QStringLiteral("/.git")))
+        return false;
+    Git git(m_host->gitEnvironment(), QFile::encodeName(path));
+    return !git.remoteNames().isEmpty();
+}
+
 void RemoteWorkflow::selectionChanged(bool valid)
 {
-    setSuggestFetch(valid);
+    setSuggestFetch(valid && anyRemoteConfigured());
 }
 
 void RemoteWorkflow::fetchedNow()
@@ -466,8 +478,8 @@ void RemoteWorkflow::suggestFetchTimeout()
 {
     if (m_host->repositoryPath().isEmpty())
         return;
-    setSuggestFetch(true);
-    if (!m_automaticFetch || fetching())
+    setSuggestFetch(anyRemoteConfigured());
+    if (!m_suggestFetch || !m_automaticFetch || fetching())
         return;
     if (m_pushModel->reading()) {
         // The remote list is being read again after a load: this round waits for it.
@@ -832,5 +844,7 @@ bool RemoteWorkflow::removeRemote(const QString &name)
     m_host->terminalOutFinish();
     git->deleteLater();
     m_pushModel->getRemotesList(m_host->repositoryPath(), currentBranch());
+    if (!anyRemoteConfigured())
+        setSuggestFetch(false);
     return ok;
 }

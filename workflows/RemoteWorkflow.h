@@ -91,6 +91,7 @@ public:
     // The selected repository has just been fetched (a fetch, a clone): no fetch is due until
     // the interval has passed again.
     void fetchedNow();
+    bool anyRemoteConfigured();
 
 signals:
     void suggestFetchChanged();

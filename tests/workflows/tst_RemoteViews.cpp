@@ -67,6 +67,7 @@ private slots:
     void overviewTasks_data();
     void overviewTasks();
     void divergedFeatureBranchMergesItsRemote();
+    void noRemoteNoFetchDue();
 
 private:
     // Opens the repository with the fetch reminder cleared by a fetch.
@@ -223,6 +224,19 @@ void TestRemoteViews::divergedFeatureBranchMergesItsRemote()
     QCOMPARE(work.git({"rev-list", "--count", "topic..origin/topic"}).trimmed(), QByteArray("0"));
     QVERIFY(m_window.waitIdle());
     m_window.state()->onCancelActiveAction();
+}
+
+// A repository without a remote has nothing to fetch: the overview does not say it has been
+// some time since the remotes were checked.
+void TestRemoteViews::noRemoteNoFetchDue()
+{
+    const QString path = makeRepository(Branch::NoRemote);
+    QVERIFY(m_window.open(path));
+    QVERIFY(m_window.waitIdle());
+    QVERIFY(!m_window.state()->suggestFetch());
+    QTRY_VERIFY(m_window.visible("allNeat"));
+    QVERIFY(!m_window.visible("taskFetch"));
+    QVERIFY(!m_window.state()->haveThingsTodo());
 }
 
 void TestRemoteViews::overviewTasks_data()
