@@ -133,9 +133,25 @@ Item {
                 chooser.clickedItem(index)
             }
 
-            onExpanded: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, true)
-            onCollapsed: if (chooser.repositoryModel) chooser.repositoryModel.setExpanded(index, false)
-            onClicked: pick(index)
+            // A click on a row's arrow folds the row only; the tree reports it as a click on the
+            // row as well, right after the folding, which would open the repository and close
+            // the list before its submodules could be chosen.
+            property bool folded: false
+            function noteFolded() {
+                folded = true
+                Qt.callLater(function() { tree.folded = false })
+            }
+            onExpanded: {
+                noteFolded()
+                if (chooser.repositoryModel)
+                    chooser.repositoryModel.setExpanded(index, true)
+            }
+            onCollapsed: {
+                noteFolded()
+                if (chooser.repositoryModel)
+                    chooser.repositoryModel.setExpanded(index, false)
+            }
+            onClicked: if (!folded) pick(index)
 
             style: S1.TreeViewStyle {
                 backgroundColor: Colors.headLine

@@ -34,6 +34,7 @@ private slots:
     void chooserOpensAndClosesWithTheHeadLine();
     void commitOpensWithItsFiles();
     void overviewStaysAtItsTop();
+    void arrowFoldsWithoutOpening();
     void questionAnswers_data();
     void questionAnswers();
     void unavailableRepository();
@@ -341,6 +342,41 @@ void TestRepositoryFlows::overviewStaysAtItsTop()
     QVERIFY(changed.remove());
     state()->startLoadRepository();
     QTRY_VERIFY(visibleItems(overview, "diffFilePath").isEmpty());
+}
+
+// A click on a project's arrow in the list shows its submodules and nothing else: the project
+// is not opened and the list stays, so that a submodule can be chosen.
+void TestRepositoryFlows::arrowFoldsWithoutOpening()
+{
+    QVERIFY(!m_cloned.isEmpty());
+    ScratchRepo lib(QStringLiteral("arrow-lib"));
+    lib.commitFile(QStringLiteral("l.txt"), "l\n");
+    ScratchRepo super(QStringLiteral("arrow-super"));
+    super.commitFile(QStringLiteral("s.txt"), "s\n");
+    super.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", lib.path(), "libs/arrow-lib"});
+    super.git({"commit", "-q", "-m", "Add the library"});
+    auto *model = qobject_cast<RepositoryModel *>(repositoryModel());
+    QVERIFY(model);
+    QVERIFY(model->addDirectory(QUrl::fromLocalFile(super.path()).toEncoded()));
+    const QString before = selectionName();
+    QVERIFY(before != QLatin1String("arrow-super"));
+    QVERIFY(openChooser());
+    QQuickItem *name = nullptr;
+    QTRY_VERIFY((name = chooserRow(QStringLiteral("arrow-super"))) != nullptr);
+    QVERIFY(!chooserRow(QStringLiteral("arrow-lib")));
+    // The arrow sits at the start of the project's row.
+    QQuickItem *tree = testsupport::findItem(window(), "repositoryView");
+    const qreal rowY = name->mapToItem(tree, QPointF(0, name->height() / 2)).y();
+    const QPointF arrow = tree->mapToScene(QPointF(8 * window()->property("dpr").toReal() + 1, rowY));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, arrow.toPoint());
+    QTRY_VERIFY(chooserRow(QStringLiteral("arrow-lib")));
+    QTest::qWait(300);
+    QCOMPARE(selectionName(), before);
+    QCOMPARE(state()->chooserState(), QStringLiteral("open"));
+    // The submodule is chosen from the unfolded list.
+    QVERIFY(clickChooserRow(QStringLiteral("arrow-lib")));
+    QTRY_COMPARE(selectionName(), QStringLiteral("arrow-super//arrow-lib"));
+    QTRY_VERIFY(!state()->hasActiveAction());
 }
 
 void TestRepositoryFlows::questionAnswers_data()
