@@ -52,8 +52,6 @@ FocusScope {
         Accessible.passwordEdit: echoMode === TextInput.Password
         onAccepted: lineInput.accepted()
         onEditingFinished: lineInput.editingFinished()
-        // A text put in from outside (a path, a revision range) shows its start, not its end.
-        onTextChanged: if (!activeFocus) cursorPosition = 0
     }
     Text {
         anchors.fill: input

@@ -484,6 +484,14 @@ void TestKeyboard::openRepositoryAndDiscardWithKeys()
     QTest::keyClick(window(), Qt::Key_Return);
     QTRY_COMPARE(state()->mainState(), QStringLiteral("CommitView"));
     QTRY_COMPARE(focusName(), QStringLiteral("commitTitleText"));
+    // The empty title shows what it is for while it has the keyboard.
+    QQuickItem *titleInput = testsupport::findItem(window(), QStringLiteral("commitTitleInput"));
+    QVERIFY(titleInput);
+    QCOMPARE(titleInput->property("text").toString(), QString());
+    bool placeholderShown = false;
+    for (QQuickItem *child : titleInput->childItems())
+        placeholderShown |= child->isVisible() && child->property("text").toString() == QLatin1String("Description");
+    QVERIFY(placeholderShown);
     QVERIFY(tabTo(QStringLiteral("commitFile:drop.txt")));
     QTest::keyClick(window(), Qt::Key_Menu);
     QTRY_VERIFY(testsupport::findItem(window(), QStringLiteral("menuDiscard")));
